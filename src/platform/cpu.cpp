@@ -1,0 +1,15 @@
+#include "cpu.h"
+
+#include <pmmintrin.h>
+
+bool cpuHasAvx2Fma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// Out of line on purpose: a compiler may move arithmetic across an inlined change of mode.
+ScopedAudioFloatMode::ScopedAudioFloatMode() : m_HostMode(_mm_getcsr()) {
+  _mm_setcsr(_MM_ROUND_NEAREST | _MM_MASK_MASK | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON);
+}
+
+ScopedAudioFloatMode::~ScopedAudioFloatMode() { _mm_setcsr(m_HostMode); }

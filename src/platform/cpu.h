@@ -1,0 +1,19 @@
+// What the processor can do, and the floating-point mode that audio is processed in.
+#pragma once
+
+// Whether both the processor and the operating system support AVX2 and FMA.
+bool cpuHasAvx2Fma();
+
+// While it lives, this thread rounds to nearest, traps nothing and treats subnormal numbers as zero, so
+// that neither the sound nor the cost of a decaying tail depends on the host. The host's mode, exception
+// flags included, comes back with the destructor.
+class ScopedAudioFloatMode {
+ public:
+  ScopedAudioFloatMode();
+  ~ScopedAudioFloatMode();
+  ScopedAudioFloatMode(const ScopedAudioFloatMode&) = delete;
+  ScopedAudioFloatMode& operator=(const ScopedAudioFloatMode&) = delete;
+
+ private:
+  unsigned m_HostMode;
+};
