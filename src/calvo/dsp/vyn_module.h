@@ -1,0 +1,128 @@
+// What the suite's modules have in common: their gains, their channels, their memory and their scratch.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+
+#include "vyn_result.h"
+
+struct vyn_channel_pair {
+  float* left;
+  float* right;
+};
+
+// Enabled, a module runs between inputGain and outputGain; disabled, it only applies bypassGain.
+struct vyn_module_header {
+  uint32_t enable = 1;
+  float inputGain = 1.0f;
+  float outputGain = 1.0f;
+  float bypassGain = 1.0f;
+};
+
+// One block of one channel, and of two.
+using Block = std::span<float>;
+using ConstBlock = std::span<const float>;
+
+struct StereoBlock {
+  Block left, right;
+
+  size_t size() const { return left.size(); }
+  std::array<Block, 2> channels() const { return {left, right}; }
+  vyn_channel_pair pair() const { return {left.data(), right.data()}; }
+};
+
+// A count below 1 gives an empty block.
+inline Block blockOf(float* samples, int n) { return {samples, n > 0 ? static_cast<size_t>(n) : 0}; }
+inline StereoBlock blockOf(const vyn_channel_pair& x, int n) {
+  return {blockOf(x.left, n), blockOf(x.right, n)};
+}
+
+inline constexpr size_t kModuleAlignment = 8;
+
+inline std::byte* alignedUp(void* memory) {
+  return static_cast<std::byte*>(memory) + -reinterpret_cast<uintptr_t>(memory) % kModuleAlignment;
+}
+
+// Hands out the caller's scratch, one block-long slice after another. Pass it by value: a callee's slices
+// are free again when it returns.
+class Workspace {
+ public:
+  Workspace(void* memory, size_t frames)
+      : m_Next(reinterpret_cast<float*>(alignedUp(memory))), m_Frames(frames) {}
+
+  Block take(size_t count) {
+    m_Next += count;
+    return {m_Next - count, count};
+  }
+  Block take() { return take(m_Frames); }
+  StereoBlock takeStereo() { return {take(), take()}; }
+
+  // What is left, as the workspace of another module.
+  void* rest() const { return m_Next; }
+
+ private:
+  float* m_Next;
+  size_t m_Frames;
+};
+
+// The room that `count` objects take of a caller's buffer, whatever its alignment.
+template <class T>
+constexpr size_t pieceBytes(size_t count = 1) {
+  return count * sizeof(T) + kModuleAlignment;
+}
+
+// The memory of a module under construction: from the caller's buffer if there is one, else from the
+// callback. Nothing is ever handed back, so nothing made here may need a destructor.
+class ModuleMemory {
+ public:
+  ModuleMemory(void* buffer, VYNAllocFn alloc, void* context)
+      : m_Buffer(static_cast<std::byte*>(buffer)), m_Alloc(alloc), m_Context(context) {}
+
+  // Objects with their default values, or null.
+  template <class T>
+  T* make(size_t count = 1) {
+    static_assert(alignof(T) <= kModuleAlignment && std::is_trivially_destructible_v<T>);
+    void* piece = take(pieceBytes<T>(count));
+    if (!piece) return nullptr;
+    T* objects = reinterpret_cast<T*>(alignedUp(piece));
+    std::uninitialized_value_construct_n(objects, count);
+    return objects;
+  }
+
+  // The whole creation of a module that is a single piece.
+  template <class T>
+  int create(T** out) {
+    *out = make<T>();
+    return *out ? VYN_OK : VYN_ERR_NO_MEMORY;
+  }
+
+  // Lets an owned module's create function draw on this same memory.
+  template <class T, class... Arguments>
+  int createOwned(int (*createFunction)(T**, void*, VYNAllocFn, void*, Arguments...), T** out,
+                  std::type_identity_t<Arguments>... arguments) {
+    const VYNAllocFn fromOwner = [](uint32_t size, uint64_t, void* owner) {
+      return static_cast<ModuleMemory*>(owner)->take(size);
+    };
+    return createFunction(out, nullptr, fromOwner, this, arguments...);
+  }
+
+ private:
+  void* take(size_t bytes) {
+    if (!m_Buffer)
+      return m_Alloc && bytes <= UINT32_MAX ? m_Alloc(static_cast<uint32_t>(bytes), 0, m_Context) : nullptr;
+    m_Buffer += bytes;
+    return m_Buffer - bytes;
+  }
+
+  std::byte* m_Buffer;
+  VYNAllocFn m_Alloc;
+  void* m_Context;
+};
+
+// False for a NaN, so a setter that asks this refuses one.
+constexpr bool within(float value, float low, float high) { return value >= low && value <= high; }
