@@ -1,0 +1,52 @@
+// One channel of the five-band graphic equaliser (100 Hz, 300 Hz, 1 kHz, 3 kHz, 10 kHz): a ladder of
+// all-pass crossovers. While the bands are about level a plain gain stands in for it.
+#pragma once
+
+#include "vyn_common.h"
+
+inline constexpr size_t kGeqBands = 5;
+inline constexpr size_t kGeqStages = 7;
+
+struct vyn_geq_tables {
+  std::array<float, kGeqStages> crossover;  // each stage's all-pass coefficient
+  std::array<float, kGeqStages> factor;     // its weight before the band's gain
+};
+
+// Two first-order all-passes in series: their last input, the value between them and their last output.
+struct AllPassPairState {
+  float in = 0, between = 0, out = 0;
+};
+
+struct vyn_geq_stage {
+  AllPassPairState main, side;
+};
+
+struct vyn_geq_state {
+  uint32_t enable = 1;  // 0 leaves the signal untouched, by inputGain too
+  float inputGain = 1.0f;
+  std::array<float, kGeqBands> bandGain{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // linear, 0.176..5.631
+  uint32_t dirty = 1;                                                   // whoever writes bandGain sets this
+
+  uint32_t flat = 1;  // the plain gain is in use
+  vyn_geq_tables tables{};
+  std::array<float, kGeqStages> stageFactor{};
+  std::array<vyn_geq_stage, kGeqStages> stages;
+};
+
+inline constexpr size_t vyn_geq_bytes = pieceBytes<vyn_geq_state>();
+
+int vyn_geq_create(vyn_geq_state** out, void* buffer, VYNAllocFn alloc, void* context);
+
+// Load the rate's tables and set dirty. The ladder keeps its state.
+int vyn_geq_init_32000(vyn_geq_state* geq);
+int vyn_geq_init_44100(vyn_geq_state* geq);
+int vyn_geq_init_48000(vyn_geq_state* geq);
+
+// Whether all bands lie within half a decibel of the first.
+bool vyn_geq_is_flat(const vyn_geq_state* geq);
+
+// If dirty, brings stageFactor and flat up to date. Processing does this itself, with a crossfade.
+void vyn_geq_update(vyn_geq_state* geq);
+
+// The workspace holds 2 n floats. VYN_ERR_RANGE for an empty block, even while disabled.
+int vyn_geq_process(vyn_geq_state* geq, float* x, int n, void* workspace);
