@@ -1,0 +1,32 @@
+// The Space HPF: takes the lows out of the difference between the channels and leaves their sum alone.
+#pragma once
+
+#include "vyn_common.h"
+
+// Cutoffs 0..8 are 80, 120, 200, 240, 300, 400, 500, 600 and 800 Hz.
+inline constexpr uint32_t kSpaceHpfCustomCutoff = 9;
+inline constexpr int kSpaceHpfOrder = 2;
+
+struct vyn_zn3d_spacehpf : vyn_module_header {
+  using Cascade = std::array<float, kSectionFloats + 1>;
+
+  uint32_t cutoffIndex = 0;
+  Cascade custom{};
+  std::array<Cascade, kSpaceHpfCustomCutoff> tables{};
+  vyn_iir* iir = nullptr;
+};
+
+inline constexpr size_t vyn_zn3d_spacehpf_bytes =
+    pieceBytes<vyn_zn3d_spacehpf>() + vyn_iir_bytes(kSpaceHpfOrder);
+
+int vyn_zn3d_spacehpf_create(vyn_zn3d_spacehpf** out, void* buffer, VYNAllocFn alloc, void* context);
+
+// The cutoff and the filter's state carry over.
+int vyn_zn3d_spacehpf_init_32000(vyn_zn3d_spacehpf* hpf);
+int vyn_zn3d_spacehpf_init_44100(vyn_zn3d_spacehpf* hpf);
+int vyn_zn3d_spacehpf_init_48000(vyn_zn3d_spacehpf* hpf);
+
+// VYN_ERR_RANGE above kSpaceHpfCustomCutoff.
+int vyn_zn3d_spacehpf_set_cutoff(vyn_zn3d_spacehpf* hpf, uint32_t index);
+
+int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n);
