@@ -1,0 +1,18 @@
+// The debug log: printf-style lines, each behind "file(line): function " of the place that wrote it.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+// The printers add no newline, allocate nothing and keep no state, so any thread may call them. A line
+// has room for 16383 characters; a message that does not fit is dropped and leaves the prefix alone.
+struct VYNDebugTrace {
+  [[gnu::format(printf, 2, 3)]] static void Print(const VYNDebugTrace* site, const char* format, ...);
+  static void PrintV(const VYNDebugTrace* site, const char* format, va_list arguments);
+  static void PrintWide(const VYNDebugTrace* site, const wchar_t* format, ...);
+  static void PrintWideV(const VYNDebugTrace* site, const wchar_t* format, va_list arguments);
+
+  const char* file;  // the unit's bare name: no folder, no extension
+  int32_t line;
+  const char* function;  // "Class::Method"
+};
