@@ -133,22 +133,17 @@ class IVYNDSP {
 #undef VYN_DSP_FIRST_SLOT
 #undef VYN_DSP_AFTER_LAST_SLOT
 
-// The library defines this while it is built; a host leaves it alone.
-#ifndef VYNTECH_EXPORT
-#define VYNTECH_EXPORT
-#endif
-
 extern "C" {
 
 // `name` lives as long as the library is loaded.
 using VYNTechEnumCallback = void (*)(const char* name, void* context);
 
 // Calls back once for each technology: "VYN Calvo", then "ZOR NEB".
-VYNTECH_EXPORT void VYNTechEnumProcesses(VYNTechEnumCallback callback, void* context);
+void VYNTechEnumProcesses(VYNTechEnumCallback callback, void* context);
 
 // The name must match exactly. False, with *out null, if it does not or if memory runs out.
-VYNTECH_EXPORT bool VYNTechCreateProcess(const char* name, IVYNDSP** out);
+bool VYNTechCreateProcess(const char* name, IVYNDSP** out);
 
 // Releases the object and all that it owns.
-VYNTECH_EXPORT void VYNTechDestroyProcess(IVYNDSP* object);
+void VYNTechDestroyProcess(IVYNDSP* object);
 }

@@ -1,0 +1,32 @@
+// The three exported functions, and the registry of technologies behind them.
+
+#include <initializer_list>
+
+#include "vyntech/vyntech.h"
+
+namespace {
+
+struct RegistryEntry {
+  const char* name;
+  bool (*create)(const char* name, IVYNDSP** out);
+};
+
+// In the order in which hosts see them.
+constexpr std::initializer_list<RegistryEntry> kRegistry = {};
+
+}  // namespace
+
+void VYNTechEnumProcesses(VYNTechEnumCallback callback, void* context) {
+  if (callback == nullptr) return;
+  for (const RegistryEntry& technology : kRegistry) callback(technology.name, context);
+}
+
+bool VYNTechCreateProcess(const char* name, IVYNDSP** out) {
+  if (out == nullptr) return false;
+  *out = nullptr;
+  for (const RegistryEntry& technology : kRegistry)
+    if (technology.create(name, out)) break;
+  return *out != nullptr;
+}
+
+void VYNTechDestroyProcess(IVYNDSP* object) { delete object; }
