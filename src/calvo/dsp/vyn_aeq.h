@@ -29,8 +29,8 @@ constexpr size_t vyn_aeq_bytes(int iirMaxOrder, int firMaxOrder) {
 // `config` is {iirMaxOrder, firMaxOrder}. VYN_ERR_RANGE if the first is below 1 or the second below 0.
 int vyn_aeq_create(vyn_aeq_state** out, void* buffer, VYNAllocFn alloc, void* context, const int32_t* config);
 
-// VYN_ERR_RANGE for an order above its maximum or an iirOrder below 1, VYN_ERR_INVALID for a missing array;
-// nothing has changed then.
+// VYN_ERR_RANGE for an order above its maximum and VYN_ERR_INVALID for a missing array, with nothing changed.
+// An iirOrder below 1 gives VYN_ERR_RANGE too, but the FIR is taken.
 int vyn_aeq_set_filters(vyn_aeq_state* aeq, const vyn_aeq_spec* spec);
 
 // Writes y, and uses x as scratch on the way. The two must not overlap.

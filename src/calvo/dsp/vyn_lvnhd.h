@@ -73,7 +73,7 @@ int vyn_lvnhd_init_32000(vyn_lvnhd_state* lvnhd);
 int vyn_lvnhd_init_44100(vyn_lvnhd_state* lvnhd);
 int vyn_lvnhd_init_48000(vyn_lvnhd_state* lvnhd);
 
-// The workspace holds 5 n + 20 floats. An empty block is accepted; any other that is shorter than
+// The workspace holds 2 n + 20 floats. An empty block is accepted; any other that is shorter than
 // kLevellerDelay gives VYN_ERR_RANGE.
 int vyn_lvnhd_process(vyn_lvnhd_state* lvnhd, const vyn_channel_pair* in, const vyn_channel_pair* out, int n,
                       void* workspace);

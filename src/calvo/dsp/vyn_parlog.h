@@ -43,6 +43,6 @@ int vyn_parlog_init_32000(vyn_parlog_state* parlog);
 int vyn_parlog_init_44100(vyn_parlog_state* parlog);
 int vyn_parlog_init_48000(vyn_parlog_state* parlog);
 
-// The workspace holds 4 n floats.
+// The workspace holds n floats.
 int vyn_parlog_process(vyn_parlog_state* parlog, const vyn_channel_pair* in, const vyn_channel_pair* out,
                        int n, void* workspace);

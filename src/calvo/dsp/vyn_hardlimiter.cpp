@@ -1,0 +1,292 @@
+#include "vyn_hardlimiter.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "vyn_lookahead.h"
+
+namespace {
+
+static_assert(kLimiterMaxDelay <= kMaxLookahead);
+
+// The bass detector's low-pass: second-order Butterworth at 250 Hz.
+constexpr Biquad k32000{0.00058207614f, 0.0011641523f, 0.00058207614f, 1.9306065f, -0.93293476f};
+constexpr Biquad k44100{0.00030935425f, 0.00061870849f, 0.00030935425f, 1.9496374f, -0.95087487f};
+constexpr Biquad k48000{0.00026165272f, 0.00052330544f, 0.00026165272f, 1.953728f, -0.95477456f};
+
+// Below full scale, to leave room for the lag of the smoothed gain.
+constexpr float kCeiling = 0.985f;
+constexpr float kOverloadBackOff = 0.99f;
+
+// The share of the way to its target that the gain moves in one sample. Under bass it moves far more
+// slowly, or it would follow the waveform.
+constexpr float kRecoveryRate = 0.000225f;
+constexpr float kBassSlowdown = 0.05f;
+constexpr float kBassShare = 0.7f;  // of the power
+constexpr float kFaintestPower = 1.9073486e-6f;
+constexpr float kLowestRms = 0.01f;
+
+// The average peak moves by at most 1 % a block, so it needs a floor to come back from after silence.
+constexpr float kPeakFall = 0.99009f;
+constexpr float kPeakRise = 1.01f;
+constexpr float kLowestAveragePeak = 1e-4f;
+constexpr float kMostDrive = 4.0f;
+
+constexpr int kClockMask = 32767;
+
+int init(vyn_hardlimiter_state& limiter, const Biquad& bassFilter) {
+  limiter.bassFilter = bassFilter;
+  return VYN_OK;
+}
+
+// The queue's slots and positions both lie on rings.
+int ringAfter(int index, int steps = 1) {
+  return index + steps < kLimiterMaxDelay ? index + steps : index + steps - kLimiterMaxDelay;
+}
+int ringSteps(int from, int to) { return to >= from ? to - from : to - from + kLimiterMaxDelay; }
+
+// Bisects first..last for the first index that passes the test; `last` is known to.
+template <class Test>
+int bisectRing(int first, int last, Test passes) {
+  while (first != last) {
+    const int middle = ringAfter(first, ringSteps(first, last) / 2);
+    if (passes(middle))
+      last = middle;
+    else
+      first = ringAfter(middle);
+  }
+  return first;
+}
+
+int distanceOf(const vyn_hardlimiter_queue& queue, int slot) {
+  return (queue.times[slot] - queue.clock) & kClockMask;
+}
+
+// A queue that was built for another window length shrinks to its newest entry.
+void synchronise(vyn_hardlimiter_queue& queue, int length) {
+  if (distanceOf(queue, queue.tailSlot) == length - 2) return;
+  queue.times[queue.tailSlot] = (queue.clock + length - 2) & kClockMask;
+  queue.oldestSlot = queue.searchSlot = queue.order[queue.backPos] = queue.tailSlot;
+  queue.frontPos = queue.searchPos = queue.backPos;
+  queue.searchValid = 0;
+}
+
+// Drops the sample that has left the window and enters the window's last.
+void push(vyn_hardlimiter_queue& queue, ConstBlock window) {
+  if (distanceOf(queue, queue.oldestSlot) == kClockMask) {
+    if (queue.oldestSlot == queue.order[queue.frontPos]) queue.frontPos = ringAfter(queue.frontPos);
+    queue.oldestSlot = ringAfter(queue.oldestSlot);
+  }
+  if (queue.searchValid > 0) --queue.searchValid;
+
+  const int newest = static_cast<int>(window.size()) - 1;
+  if (window[newest] > window[newest - 1]) {
+    queue.backPos = bisectRing(queue.frontPos, queue.backPos, [&](int position) {
+      return window[distanceOf(queue, queue.order[position])] <= window[newest];
+    });
+    queue.tailSlot = ringAfter(queue.order[queue.backPos]);
+    if (queue.searchValid > 0 &&
+        ringSteps(queue.frontPos, queue.searchPos) > ringSteps(queue.frontPos, queue.backPos)) {
+      queue.searchPos = queue.backPos;
+      queue.searchSlot = queue.tailSlot;
+      queue.searchValid = newest;
+    }
+  } else {
+    queue.backPos = ringAfter(queue.backPos);
+    queue.tailSlot = ringAfter(queue.tailSlot);
+  }
+  queue.order[queue.backPos] = queue.tailSlot;
+  queue.times[queue.tailSlot] = (queue.clock + newest) & kClockMask;
+}
+
+// The distance of a sample that is `over`, or `none`. It tries the maxima in growing strides and bisects the
+// slots before the first that is over: a near offender, though not always the nearest.
+template <class Over>
+int find(vyn_hardlimiter_queue& queue, int none, Over over) {
+  const auto slotIsOver = [&](int slot) { return over(distanceOf(queue, slot)); };
+  int firstSlot = queue.searchSlot;
+  if (queue.searchValid == 0) {
+    queue.searchPos = queue.frontPos;
+    firstSlot = queue.oldestSlot;
+  }
+  while (!slotIsOver(queue.order[queue.searchPos])) {
+    queue.searchValid = 0;
+    if (queue.searchPos == queue.backPos) return none;
+    firstSlot = ringAfter(queue.order[queue.searchPos]);
+    const int next = std::max(1, 3 * ringSteps(queue.frontPos, queue.searchPos));
+    queue.searchPos = ringAfter(queue.frontPos, std::min(next, ringSteps(queue.frontPos, queue.backPos)));
+  }
+  queue.searchSlot = bisectRing(firstSlot, queue.order[queue.searchPos], slotIsOver);
+  const int distance = distanceOf(queue, queue.searchSlot);
+  queue.searchValid = distance + 1;
+  return distance;
+}
+
+float gainAhead(const vyn_hardlimiter_ramp& ramp, int samples) {
+  return ramp.base + static_cast<float>(ramp.count + samples) * ramp.step;
+}
+
+// What the last block found still holds if the new ramp runs no higher than the old one did.
+bool staysBelow(const vyn_hardlimiter_ramp& ramp, const vyn_hardlimiter_ramp& old, int foundDistance) {
+  return gainAhead(old, 2) >= gainAhead(ramp, 1) &&
+         (foundDistance < 3 || gainAhead(old, foundDistance) >= gainAhead(ramp, foundDistance - 1));
+}
+
+// The distance of the sample that the gain must come down for, or the window's length. `found` is the answer
+// of one sample ago, which mostly spares the search if it is `trusted`.
+int findOffender(vyn_hardlimiter_queue& queue, const vyn_hardlimiter_ramp& ramp, ConstBlock window, int found,
+                 bool trusted) {
+  const int none = static_cast<int>(window.size());
+  const auto over = [&](int distance) { return gainAhead(ramp, distance + 1) * window[distance] > kCeiling; };
+  const int known = found > 0 && over(found - 1) ? found - 1 : none;
+  if (found > 0) {
+    if (!trusted)
+      queue.searchValid = 0;
+    else if (known < none || found == none)
+      return known;
+  }
+  return std::min(known, find(queue, none, over));
+}
+
+void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, ConstBlock envelope,
+                   Block gains) {
+  const int length = static_cast<int>(envelope.size() - gains.size());
+  float gain = core.gain, smoothed = core.smoothedGain;
+  const float lowest = gainFloor(kCeiling, peakOf(envelope), gain, target);
+  const float step = (target - gain) * (bassHeavy ? kBassSlowdown : 1.0f) * kRecoveryRate;
+  vyn_hardlimiter_ramp ramp{gain, step};
+
+  synchronise(core.queue, length);
+  int found = std::min(core.foundDistance, length);
+  const bool foundStillHolds = staysBelow(ramp, core.ramp, found);
+  for (size_t i = 0; i < gains.size(); ++i) {
+    const ConstBlock window = envelope.subspan(i, length);
+    push(core.queue, window);
+    found = findOffender(core.queue, ramp, window, found, i > 0 || foundStillHolds);
+    core.queue.clock = (core.queue.clock + 1) & kClockMask;
+
+    if (found < length) {
+      gain -= std::abs(kCeiling - gain) / static_cast<float>(found + 1);
+      ramp = {gain, step};
+    } else {
+      gain = gainAhead(ramp, 1);
+      ++ramp.count;
+    }
+    if (gain < lowest) {
+      gain = lowest;
+      ramp = {gain, step};
+    }
+    smoothed = 0.03f * gain + 0.97f * smoothed;
+    gains[i] = smoothed;
+    if (gain * window.front() > 1.0f) gain *= kOverloadBackOff;
+  }
+  core.gain = gain;
+  core.smoothedGain = smoothed;
+  core.foundDistance = found;
+  core.ramp = ramp;
+}
+
+// Enters one block's value and returns the mean.
+template <int kFrames>
+float averaged(LimiterAverage<kFrames>& average, float value, size_t blockLength) {
+  const int blocks = kFrames / static_cast<int>(blockLength);
+  average.values[average.next] = value;
+  average.next = average.next + 1 < blocks ? average.next + 1 : 0;
+  const float weight = 1.0f / static_cast<float>(blocks);
+  float mean = 0.0f;
+  for (int k = 0; k < blocks; ++k) mean += average.values[k] * weight;
+  return mean;
+}
+
+void followPeak(vyn_hardlimiter_core& core, ConstBlock envelope) {
+  const float mean = averaged(core.peaks, peakOf(envelope), envelope.size());
+  core.averagePeak = std::max(kLowestAveragePeak,
+                              std::clamp(mean, kPeakFall * core.averagePeak, kPeakRise * core.averagePeak));
+}
+
+float anticlipDrive(const vyn_hardlimiter_state& limiter) {
+  // Kept finite: a level of 0 times infinity would be no number.
+  const float urgency =
+      std::min(std::pow(0.01f, 1.0f - limiter.core.averagePeak), std::numeric_limits<float>::max());
+  return std::min(1.0f + 3.0f * limiter.anticlipLevel * urgency, kMostDrive);
+}
+
+// Mean squares over one block.
+struct Powers {
+  float louderChannel, mid, midBass;
+};
+
+Powers measurePowers(vyn_hardlimiter_state& limiter, StereoBlock x) {
+  const Biquad lowPass = limiter.bassFilter;
+  BiquadState state = limiter.core.bassState;
+  float leftEnergy = 0.0f, rightEnergy = 0.0f, midEnergy = 0.0f, bassEnergy = 0.0f;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float mid = 0.5f * (x.left[i] + x.right[i]);
+    const float bass = tick(lowPass, state, mid);
+    leftEnergy += x.left[i] * x.left[i];
+    rightEnergy += x.right[i] * x.right[i];
+    midEnergy += mid * mid;
+    bassEnergy += bass * bass;
+  }
+  limiter.core.bassState = flushed(state);
+  const auto n = static_cast<float>(x.size());
+  return {std::max(leftEnergy, rightEnergy) / n, midEnergy / n, bassEnergy / n};
+}
+
+bool detectBass(vyn_hardlimiter_core& core, const Powers& powers) {
+  auto& ratio = core.bassRatio;
+  ratio = {ratio[1], ratio[2], powers.mid > kFaintestPower ? powers.midBass / powers.mid : 0.0f};
+  return (ratio[0] + ratio[1] + ratio[2]) / 3.0f > kBassShare;
+}
+
+// Returns the delay lines.
+StereoBlock delay(vyn_hardlimiter_state& limiter, StereoBlock x) {
+  auto& [left, right] = limiter.core.delay;
+  const StereoBlock lines = blockOf({left.data(), right.data()}, limiter.delayLength);
+  delayThrough(x.left, lines.left);
+  delayThrough(x.right, lines.right);
+  return lines;
+}
+
+void limit(vyn_hardlimiter_state& limiter, StereoBlock x, Workspace scratch) {
+  vyn_hardlimiter_core& core = limiter.core;
+  const StereoBlock lookahead = delay(limiter, x);
+  const Block envelope = scratch.take(x.size() + lookahead.size());
+  const Block gains = scratch.take();
+  envelopeOf(x, lookahead, envelope);
+  followPeak(core, envelope.first(x.size()));
+
+  const Powers powers = measurePowers(limiter, x);
+  const float rms = std::sqrt(averaged(core.meanSquares, powers.louderChannel, x.size()));
+  const float target = std::min(1.0f / std::max(kLowestRms, rms), limiter.boost);
+  drawGainCurve(core, target, detectBass(core, powers), envelope, gains);
+  applyGainCurve(x, gains);
+
+  for (const Block channel : x.channels()) {
+    if (limiter.anticlipEnable)
+      vyn_soft_clip(channel, anticlipDrive(limiter));
+    else
+      vyn_clip(channel);
+  }
+}
+
+}  // namespace
+
+int vyn_hardlimiter_create(vyn_hardlimiter_state** out, void* buffer, VYNAllocFn alloc, void* context) {
+  return ModuleMemory(buffer, alloc, context).create(out);
+}
+
+void vyn_hardlimiter_reset(vyn_hardlimiter_state* limiter) { limiter->core = {}; }
+
+int vyn_hardlimiter_init_32000(vyn_hardlimiter_state* limiter) { return init(*limiter, k32000); }
+int vyn_hardlimiter_init_44100(vyn_hardlimiter_state* limiter) { return init(*limiter, k44100); }
+int vyn_hardlimiter_init_48000(vyn_hardlimiter_state* limiter) { return init(*limiter, k48000); }
+
+int vyn_hardlimiter_process(vyn_hardlimiter_state* limiter, const vyn_channel_pair* in,
+                            const vyn_channel_pair* out, int n, void* workspace) {
+  if (n < kLimiterMinBlock || n > kLimiterMaxBlock) return VYN_ERR_RANGE;
+  const StereoBlock x = copiedToOutput(*in, *out, n);
+  if (!limiter->header.enable) delay(*limiter, x);
+  runModule(limiter->header, x, [&] { limit(*limiter, x, Workspace(workspace, x.size())); });
+  return VYN_OK;
+}

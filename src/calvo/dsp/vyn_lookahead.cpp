@@ -1,0 +1,39 @@
+#include "vyn_lookahead.h"
+
+#include <algorithm>
+
+#include "vyn_common.h"
+
+void delayThrough(Block x, Block line) {
+  const size_t exchanged = std::min(x.size(), line.size());
+  std::array<float, kMaxLookahead> room;
+  const Block newest(room.data(), exchanged);
+  vyn_copy(x.last(exchanged), newest);
+  vyn_copy(x.first(x.size() - exchanged), x.subspan(exchanged));
+  vyn_copy(line.first(exchanged), x);
+  vyn_copy(line.subspan(exchanged), line);
+  vyn_copy(newest, line.last(exchanged));
+}
+
+void envelopeOf(StereoBlock x, StereoBlock lines, Block envelope) {
+  for (const StereoBlock& part : {x, lines}) {
+    for (size_t i = 0; i < part.size(); ++i)
+      envelope[i] = std::max(std::abs(part.left[i]), std::abs(part.right[i]));
+    envelope = envelope.subspan(part.size());
+  }
+}
+
+float peakOf(ConstBlock x) {
+  float peak = 0.0f;
+  for (const float sample : x) peak = std::max(peak, std::abs(sample));
+  return peak;
+}
+
+void applyGainCurve(StereoBlock x, ConstBlock gains) {
+  for (const Block channel : x.channels())
+    for (size_t i = 0; i < channel.size(); ++i) channel[i] *= gains[i];
+}
+
+float gainFloor(float ceiling, float peak, float gain, float target) {
+  return std::min({0.5f * ceiling / std::max(1.0f, peak), gain, target});
+}

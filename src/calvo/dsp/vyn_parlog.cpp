@@ -1,0 +1,121 @@
+#include "vyn_parlog.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr vyn_parlog_tables k32000{
+    .lagCount = 11,
+    .emphasis = {1.0563381f, -0.79225349f, -0.26408452f, 1.2606556f, -0.34676978f},
+    .bandPass = {0.48526952f, 0, -0.48526952f, 0.97053903f, -0.02946095f},
+    .slow = {0.014962574f, 0.98503745f},
+    .band = {0.35048094f, 0.64951903f},
+    .fast = {0.21633872f, 0.78366131f}};
+constexpr vyn_parlog_tables k44100{.lagCount = 9,
+                                   .emphasis = {1, -1, 0, 1.4438183f, -0.49259204f},
+                                   .bandPass = {0.37930116f, 0, -0.37930116f, 1.207849f, -0.24139768f},
+                                   .slow = {0.010879626f, 0.98912036f},
+                                   .band = {0.26884028f, 0.73115975f},
+                                   .fast = {0.16212919f, 0.83787084f}};
+constexpr vyn_parlog_tables k48000{.lagCount = 8,
+                                   .emphasis = {1, -1, 0, 1.4509158f, -0.49891287f},
+                                   .bandPass = {0.35544604f, 0, -0.35544604f, 1.2602046f, -0.28910792f},
+                                   .slow = {0.01f, 0.99f},
+                                   .band = {0.25f, 0.75f},
+                                   .fast = {0.15f, 0.85f}};
+
+// The gain law is a polynomial, fitted over this range of the periodicity.
+constexpr float kLeastPeriodicity = 0.2441406f;
+constexpr float kMostPeriodicity = 6.1035156f;
+constexpr float kLeastGain = 0.9f;
+constexpr float kMostLawGain = 4.0f;
+
+constexpr float kLevelFloor = 1.0f / 32768;  // keeps the periodicity of silence finite
+
+int init(vyn_parlog_state& parlog, const vyn_parlog_tables& tables) {
+  parlog.tables = tables;
+  parlog.core = {};
+  return VYN_OK;
+}
+
+void smooth(float& state, float value, ParlogSmoother smoother) {
+  state = smoother.alpha * value + smoother.beta * state;
+}
+
+// The lag is shorter than the block.
+float autocorrelation(ConstBlock x, size_t lag) {
+  float sum = 0.0f;
+  for (size_t i = lag; i < x.size(); ++i) sum += x[i - lag] * x[i];
+  return sum / static_cast<float>(x.size() - lag);
+}
+
+void measurePeriodicity(vyn_parlog_state& parlog, StereoBlock x, Workspace scratch) {
+  const vyn_parlog_tables& tables = parlog.tables;
+  vyn_parlog_core& core = parlog.core;
+  const Block speechBand = scratch.take();
+  for (size_t i = 0; i < x.size(); ++i) speechBand[i] = x.left[i] + x.right[i];
+  vyn_biquad(speechBand, tables.bandPass, core.bandPassState);
+
+  const float meanSquare = autocorrelation(speechBand, 0);
+  smooth(core.rmsSum, std::sqrt(meanSquare), tables.band);
+  float correlation = 0.0f;
+  for (size_t lag = 1; lag <= tables.lagCount && lag < x.size(); ++lag)
+    correlation += std::abs(autocorrelation(speechBand, lag));
+  smooth(core.periodicity, (meanSquare + 2.0f * correlation) / (core.rmsSum + kLevelFloor), tables.fast);
+}
+
+float gainFor(float periodicity) {
+  const float limited = std::clamp(periodicity, kLeastPeriodicity, kMostPeriodicity);
+  const float t = (32768.0f * limited - 104000.0f) * 1.8042056e-5f;  // within +-sqrt(3)
+  const float t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t, t6 = t5 * t;
+  const float law = -0.022618923f * t6 + 0.03714766f * t5 + 0.028054312f * t4 - 0.0015557812f * t3 -
+                    0.20003903f * t2 + 0.78976756f * t + 8.002633f - 5.0f;
+  return 2.0f * std::clamp(law, kLeastGain, kMostLawGain);
+}
+
+void followGain(vyn_parlog_state& parlog) {
+  vyn_parlog_core& core = parlog.core;
+  const float gain = std::min(gainFor(core.periodicity), parlog.processGain);
+  smooth(core.gainSmoothed, gain, gain > core.gainSmoothed ? parlog.tables.fast : parlog.tables.slow);
+  core.gainApplied = std::max(kLeastGain, core.gainSmoothed);
+}
+
+// Ramps the gain from its last value, and mixes the result with its emphasised copy.
+void liftAndEmphasise(vyn_parlog_state& parlog, StereoBlock x, float gain) {
+  const float step = (parlog.core.gainApplied - gain) / static_cast<float>(x.size());
+  const Biquad emphasis = parlog.tables.emphasis;
+  const float clarity = parlog.clarityGain;
+  const auto mixed = [&](float lifted, BiquadState& state) {
+    return 0.5f * (lifted + clarity * tick(emphasis, state, lifted));
+  };
+  auto [left, right] = parlog.core.emphasisState;
+  for (size_t i = 0; i < x.size(); ++i) {
+    gain += step;
+    x.left[i] = mixed(gain * x.left[i], left);
+    x.right[i] = mixed(gain * x.right[i], right);
+  }
+  parlog.core.emphasisState = {flushed(left), flushed(right)};
+}
+
+}  // namespace
+
+int vyn_parlog_create(vyn_parlog_state** out, void* buffer, VYNAllocFn alloc, void* context) {
+  return ModuleMemory(buffer, alloc, context).create(out);
+}
+
+int vyn_parlog_init_32000(vyn_parlog_state* parlog) { return init(*parlog, k32000); }
+int vyn_parlog_init_44100(vyn_parlog_state* parlog) { return init(*parlog, k44100); }
+int vyn_parlog_init_48000(vyn_parlog_state* parlog) { return init(*parlog, k48000); }
+
+int vyn_parlog_process(vyn_parlog_state* parlog, const vyn_channel_pair* in, const vyn_channel_pair* out,
+                       int n, void* workspace) {
+  if (n < 1) return VYN_OK;
+  const StereoBlock x = copiedToOutput(*in, *out, n);
+  runModule(parlog->header, x, [&] {
+    const float lastGain = parlog->core.gainApplied;
+    measurePeriodicity(*parlog, x, Workspace(workspace, x.size()));
+    followGain(*parlog);
+    liftAndEmphasise(*parlog, x, lastGain);
+  });
+  return VYN_OK;
+}
