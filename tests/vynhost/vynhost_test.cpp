@@ -1,0 +1,145 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "host_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kProbeDelay = 600;
+constexpr size_t kFrames = 1234;  // ends within a block
+
+class Vynhost : public HostFixture {
+ protected:
+  Outcome RunProbe(const std::string& arguments) const {
+    return RunHost(arguments + " --library '" PROBE_LIBRARY "'");
+  }
+
+  std::map<fs::path, std::string> FolderContents() const {
+    std::map<fs::path, std::string> contents;
+    for (const fs::path& file : fs::directory_iterator(m_Folder)) {
+      contents[file] = (std::ostringstream() << std::ifstream(file).rdbuf()).str();
+    }
+    return contents;
+  }
+};
+
+// All of the input after the probe's delay, and then nothing but silence.
+bool CameThroughWhole(const Signal& output, const Signal& input) {
+  Signal expected = Joined(Signal(kProbeDelay), input);
+  expected.resize(std::max(expected.size(), output.size()));
+  return output == expected;
+}
+
+TEST_F(Vynhost, ListsTechnologiesAndParameters) {
+  EXPECT_EQ(RunProbe("list").text, "Probe\nZOR NEB\n");
+  EXPECT_EQ(RunProbe("params Probe").text,
+            "Source: 0 to 7, default 0, scale 1\n"
+            "Polarity: Upright (default) | Inverted\n"
+            "File: text\n");
+}
+
+TEST_F(Vynhost, RendersOverItsInputWithTheSettingsInOrderAndLosesNoSample) {
+  const Signal left = Noise(kFrames, 0.5, 1), right = Noise(kFrames, 0.5, 2);
+  WriteWav("song.wav", {left, right});
+  const Outcome outcome =
+      RunProbe("render Probe --set Source=0 song.wav song.wav --set Source=1 --set Polarity=Inverted");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.text, "");
+
+  const StereoSignal output = ReadRendered("song.wav");
+  EXPECT_TRUE(CameThroughWhole(output.left, Scaled(right, -1)));
+  EXPECT_TRUE(CameThroughWhole(output.right, right));
+  EXPECT_EQ(FolderContents().size(), 1u);
+}
+
+TEST_F(Vynhost, PlaysMonoOnBothSidesAndWritesThroughALink) {
+  WriteWav("mono.wav", {Noise(kFrames)});
+  fs::create_symlink("mono.wav", m_Folder / "link.wav");
+  ASSERT_EQ(RunProbe("render Probe mono.wav link.wav").status, 0);
+  const StereoSignal output = ReadRendered("mono.wav");
+  EXPECT_TRUE(CameThroughWhole(output.left, Noise(kFrames)));
+  EXPECT_EQ(output.left, output.right);
+}
+
+TEST_F(Vynhost, ReordersSurroundFilesForTheVirtualiserAlone) {
+  enum Speaker { kLeft = 1, kRight, kCentre, kLow, kRearLeft, kRearRight, kSideLeft, kSideRight };
+  const struct {
+    std::string technology;
+    std::vector<Speaker> inFile, byIndex;
+  } cases[] = {
+      {"ZOR NEB",
+       {kLeft, kRight, kCentre, kSideLeft, kSideRight},
+       {kCentre, kLeft, kRight, kSideLeft, kSideRight}},
+      {"ZOR NEB",
+       {kLeft, kRight, kCentre, kLow, kSideLeft, kSideRight},
+       {kCentre, kLeft, kRight, kSideLeft, kSideRight, kLow}},
+      {"ZOR NEB",
+       {kLeft, kRight, kCentre, kLow, kRearLeft, kRearRight, kSideLeft, kSideRight},
+       {kCentre, kLeft, kRight, kLow, kSideLeft, kSideRight, kRearLeft, kRearRight}},
+      {"Probe", {kLeft, kRight, kCentre, kLow, kSideLeft, kSideRight}, {kLeft, kRight}},
+  };
+  for (const auto& [technology, inFile, byIndex] : cases) {
+    std::vector<Signal> channels;
+    for (const Speaker speaker : inFile) channels.push_back(Impulse(20, speaker));
+    WriteWav("in.wav", channels);
+    for (size_t index = 0; index < byIndex.size(); ++index) {
+      RunProbe("render '" + technology + "' in.wav out.wav --set Source=" + std::to_string(index));
+      EXPECT_TRUE(CameThroughWhole(ReadRendered("out.wav").left, Impulse(20, byIndex[index])))
+          << technology << ", index " << index << " of " << inFile.size();
+    }
+  }
+}
+
+TEST_F(Vynhost, ShowsDebugLinesWhenAskedAndKeepsDigitsInAPathAsText) {
+  WriteWav("in.wav", {Noise(kFrames)});
+  EXPECT_EQ(RunProbe("render Probe in.wav out.wav --set File=007 --set 'File=a=b, c' --verbose").text,
+            "Init\nFile is 007\nFile is a=b, c\n");
+}
+
+TEST_F(Vynhost, AFailureIsOneLineAndLeavesEveryFileAsItWas) {
+  WriteWav("in.wav", {Noise(kFrames), Noise(kFrames)});
+  WriteWav("slow.wav", {Noise(kFrames)}, 22050);
+  WriteWav("loud.wav", {Impulse(kFrames, 1150, 2)});
+  std::ofstream(m_Folder / "notes.txt") << "This is no sound file.";
+  const auto before = FolderContents();
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"render Nothing in.wav out.wav", "unknown technology 'Nothing'"},
+      {"render Probe in.wav out.wav --set Colour=1", "unknown parameter 'Colour'"},
+      {"render Probe in.wav out.wav --set Source", "NAME=VALUE"},
+      {"render Probe in.wav out.wav --set Source=2", "refused the value '2'"},
+      {"render Probe in.wav out.wav --set Source=0.5", "whole number"},
+      {"render Probe in.wav out.wav --set Source=4294967296", "whole number"},
+      {"render Probe in.wav in.wav --set Polarity=1", "refused the value '1'"},
+      {"render Probe in.wav out.wav --set File=" + std::string(255, 'x'), "254"},
+      {"render Probe slow.wav out.wav", "22050 Hz"},
+      {"render Probe loud.wav out.wav", "block at frame 1100"},
+      {"render Probe loud.wav loud.wav", "block at frame 1100"},
+      {"render Probe absent.wav in.wav", "cannot read 'absent.wav'"},
+      {"render Probe notes.txt out.wav", "cannot read 'notes.txt'"},
+      {"render Probe in.wav absent/out.wav", "cannot write 'absent/out.wav'"},
+      {"render Probe in.wav .", "not a regular file"},
+      {"render Probe in.wav", "OUT"},
+  };
+  for (const auto& [arguments, cause] : cases) {
+    SCOPED_TRACE(arguments);
+    const Outcome outcome = RunProbe(arguments);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.text, testing::HasSubstr(cause));
+    EXPECT_EQ(std::count(outcome.text.begin(), outcome.text.end(), '\n'), 1);
+    EXPECT_TRUE(FolderContents() == before);
+  }
+}
+
+TEST_F(Vynhost, FindsTheLibraryThatWasBuiltWithIt) {
+  EXPECT_EQ(RunHost("list").status, 0);
+  EXPECT_THAT(RunHost("--library absent.so list").text, testing::HasSubstr("cannot load the library"));
+}
+
+}  // namespace
