@@ -1,0 +1,137 @@
+#include "vyn_common.h"
+
+#include <gmock/gmock.h>
+
+#include <numbers>
+
+#include "module_driver.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr Biquad kResonant{0.3f, -0.2f, 0.1f, 1.2f, -0.7f};
+constexpr FirstOrder kOnePole{0.4f, 0.25f, 0.6f};
+
+// The difference equation, in double precision.
+Signal Filtered(const Signal& x, const Biquad& c) {
+  Signal y;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (const double x0 : x) {
+    const double y0 = c.b0 * x0 + c.b1 * x1 + c.b2 * x2 + c.a1 * y1 + c.a2 * y2;
+    x2 = std::exchange(x1, x0);
+    y2 = std::exchange(y1, y0);
+    y.push_back(static_cast<float>(y0));
+  }
+  return y;
+}
+
+template <class Section, class State>
+void ExpectSection(void (*run)(Block, const Section&, State&), const Section& section, const Biquad& same) {
+  const Signal input = Joined(Noise(100), Signal(400));
+  Signal x = input;
+  State state;
+  for (size_t at = 0; at < x.size(); at += 10) run(Block(x).subspan(at, 10), section, state);
+  EXPECT_LT(MaxDifference(x, Filtered(input, same)), 1e-6);
+}
+
+TEST(Sections, FollowTheirDifferenceEquationAcrossBlocks) {
+  const Biquad onePole{kOnePole.b0, kOnePole.b1, 0, kOnePole.a1, 0};
+  ExpectSection(vyn_biquad, kResonant, kResonant);
+  ExpectSection(vyn_biquad_df1, kResonant, kResonant);
+  ExpectSection(vyn_first_order, kOnePole, onePole);
+  ExpectSection(vyn_first_order_df1, kOnePole, onePole);
+}
+
+TEST(Sections, KeepTwoChannelsApartAndComeToRestInSilence) {
+  const StereoSignal input{Joined(Noise(kBlock), Signal(2 * kBlock)), Impulse(3 * kBlock)};
+  std::array<BiquadState, 2> states;
+  const StereoSignal out =
+      InBlocks(input, [&](vyn_channel_pair x, int n) { vyn_biquad(blockOf(x, n), kResonant, states); });
+  EXPECT_LT(MaxDifference(out.left, Filtered(input.left, kResonant)), 1e-6);
+  EXPECT_LT(MaxDifference(out.right, Filtered(input.right, kResonant)), 1e-6);
+  EXPECT_EQ(Peak(LastBlocks(out.left, 1)), 0);
+  EXPECT_EQ(Peak(LastBlocks(out.right, 1)), 0);
+}
+
+TEST(Cascade, KeepsRunningSectionsAndStartsAddedOnesAtRest) {
+  // Each section is a delay of one sample.
+  const std::array<float, 6> one{0, 1, 0, 0, 0, 1};
+  const std::array<float, 11> two{0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10};
+  std::array<std::byte, vyn_iir_bytes(4)> memory;
+  vyn_iir* iir = nullptr;
+  EXPECT_EQ(vyn_iir_create(&iir, memory.data(), nullptr, nullptr, 0), VYN_ERR_RANGE);
+  ASSERT_EQ(vyn_iir_create(&iir, memory.data(), nullptr, nullptr, 4), VYN_OK);
+  const auto run = [&](Signal x) {
+    vyn_iir_process(*iir, x);
+    return x;
+  };
+
+  ASSERT_EQ(vyn_iir_set_coefs(iir, 4, two.data()), VYN_OK);
+  EXPECT_THAT(run({1, 2, 3}), ElementsAre(0, 0, 10));
+  ASSERT_EQ(vyn_iir_set_coefs(iir, 2, one.data()), VYN_OK);
+  EXPECT_EQ(vyn_iir_set_coefs(iir, 5, two.data()), VYN_ERR_RANGE);
+  EXPECT_THAT(run({4, 5}), ElementsAre(3, 4));
+  ASSERT_EQ(vyn_iir_set_coefs(iir, 3, two.data()), VYN_OK);
+  EXPECT_THAT(run({6, 7, 8}), ElementsAre(0, 50, 60));
+}
+
+TEST(Fir, ConvolvesInBlocksShorterAndLongerThanItself) {
+  constexpr int kTaps = 9;
+  const Signal taps = Joined(Noise(kTaps, 1, 2), {0.5f}), x = Noise(60);
+  Signal expected(x.size());
+  for (size_t i = 0; i < x.size(); ++i)
+    for (size_t k = 0; k < kTaps && k <= i; ++k) expected[i] += 0.5f * taps[k] * x[i - k];
+  for (const size_t block : {3, 20}) {
+    Signal y(x.size()), history(kTaps - 1);
+    for (size_t at = 0; at < x.size(); at += block)
+      vyn_fir(ConstBlock(x).subspan(at, block), taps.data(), kTaps, Block(y).subspan(at, block),
+              history.data());
+    EXPECT_LT(MaxDifference(y, expected), 1e-6) << block;
+  }
+}
+
+TEST(Clippers, BoundTheSignal) {
+  Signal hard{-3, -0.5f, 1, 7};
+  vyn_clip(hard);
+  EXPECT_THAT(hard, ElementsAre(-1, -0.5f, 1, 1));
+
+  // Driven by 2. Beyond the curve's end its last reduction stays.
+  Signal soft{0, 0.25f, -1, 1.5f, 2, 4};
+  vyn_soft_clip(soft, 2);
+  EXPECT_LT(MaxDifference(soft, Signal{0, 0.450224f, -0.99995f, 0.98929f, 0.99505f, 1.990095f}), 1e-5);
+
+  Signal wild{1e30f, INFINITY, NAN};
+  vyn_soft_clip(wild, 1);
+  EXPECT_NEAR(wild[0] / 1e30f, 0.248762, 1e-6);
+}
+
+TEST(Ring, WrapsAndKeepsTheNewestOfALongBlock) {
+  const Signal x = Noise(300);
+  Ring ring{};
+  const int position = vyn_ring_write(x, ring, 200);
+  EXPECT_EQ(position, 500 % kRingLength);
+  Signal y(300);
+  EXPECT_EQ(vyn_ring_read(ring, position, y), 800 % kRingLength);
+  for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(y[i], x[300 - kRingLength + i % kRingLength]) << i;
+}
+
+TEST(SumDiff, GivesTheSumOnTheLeft) {
+  Signal left{3}, right{1};
+  vyn_sum_diff({left, right});
+  EXPECT_THAT(Joined(left, right), ElementsAre(4, 2));
+}
+
+TEST(PhaseNetwork, SetsTheChannelsARightAngleApartAtFullLevel) {
+  StereoSignal in = OnBothChannels(Impulse(4096)), out = OnBothChannels(Signal(4096));
+  PhaseNetworkState state;
+  vyn_phase_network({in.left, in.right}, {out.left, out.right}, state);
+  for (const double hz : {150, 400, 1000, 1800}) {
+    const auto left = ResponseAt(out.left, hz, 48000), right = ResponseAt(out.right, hz, 48000);
+    EXPECT_NEAR(std::abs(left), 1, 0.001) << hz;
+    EXPECT_NEAR(std::abs(right), 1, 0.001) << hz;
+    EXPECT_NEAR(std::abs(std::arg(left / right)) * 180 / std::numbers::pi, 90, 4) << hz;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "vyn_geq.h"
+
+#include <gtest/gtest.h>
+
+#include "module_driver.h"
+
+namespace {
+
+using Gains = std::array<float, kGeqBands>;
+
+constexpr RateInits<vyn_geq_state> kRates{
+    {{32000, vyn_geq_init_32000}, {44100, vyn_geq_init_44100}, {48000, vyn_geq_init_48000}}};
+constexpr std::array<double, kGeqBands> kCentres{100, 300, 1000, 3000, 10000};
+
+vyn_geq_state MakeEq(const Gains& gains) {
+  vyn_geq_state geq;
+  geq.bandGain = gains;
+  vyn_geq_init_48000(&geq);
+  vyn_geq_update(&geq);
+  return geq;
+}
+
+Signal Equalised(vyn_geq_state& geq, Signal x) {
+  Signal workspace(kBlock);
+  for (size_t at = 0; at < x.size(); at += kBlock)
+    EXPECT_EQ(vyn_geq_process(&geq, &x[at], kBlock, workspace.data()), VYN_OK);
+  return x;
+}
+
+// The equaliser was last in use at 48 kHz, so this also shows that it follows a change of rate.
+TEST(GraphicEq, RaisesOneBandAndLeavesTheOthers) {
+  for (const auto& [rate, init] : kRates) {
+    for (size_t band = 0; band < kGeqBands; ++band) {
+      Gains gains{1, 1, 1, 1, 1};
+      gains[band] = 2;
+      vyn_geq_state geq = MakeEq(gains);
+      init(&geq);
+      const Signal response = Equalised(geq, Impulse(32 * kBlock));
+      for (size_t other = 0; other < kGeqBands; ++other)
+        EXPECT_NEAR(ResponseDbAt(response, kCentres[other], rate), other == band ? 6.02 : 0.0,
+                    rate == 48000 ? 0.1 : 0.15)
+            << kCentres[band] << " Hz raised, at " << kCentres[other] << " of " << rate;
+    }
+  }
+}
+
+TEST(GraphicEq, IsAPlainGainWhileTheBandsAreAboutLevel) {
+  const std::pair<Gains, bool> cases[] = {{{2, 2, 2, 2, 2}, true},
+                                          {{1, 1.05f, 1, 1, 0.95f}, true},
+                                          {{1, 1.06f, 1, 1, 1}, false},
+                                          {{1, 1, 1, 1, 0.94f}, false}};
+  for (const auto& [gains, flat] : cases) {
+    vyn_geq_state geq = MakeEq(gains);
+    geq.inputGain = 0.25f;
+    EXPECT_EQ(Equalised(geq, Noise(kBlock)) == Scaled(Noise(kBlock), 0.25f * gains[0]), flat);
+  }
+}
+
+TEST(GraphicEq, CrossfadesBetweenThePlainGainAndTheLadder) {
+  const Gains level{1, 1, 1, 1, 1}, shaped{1, 3, 1, 0.5f, 1};
+  const Signal input = Noise(kBlock);
+  for (const auto& [from, to] : {std::pair{level, shaped}, std::pair{shaped, level}}) {
+    vyn_geq_state before = MakeEq(from), after = MakeEq(to), changing = before;
+    changing.bandGain = to;
+    changing.dirty = 1;
+    const Signal old = Equalised(before, input), fresh = Equalised(after, input),
+                 out = Equalised(changing, input);
+    for (size_t i = 0; i < kBlock; ++i)
+      ASSERT_NEAR(out[i], old[i] + (fresh[i] - old[i]) * i / kBlock, 1e-5) << i;
+  }
+}
+
+TEST(GraphicEq, ComesToRestInSilence) {
+  vyn_geq_state geq = MakeEq({4, 1, 1, 1, 1});
+  EXPECT_EQ(Peak(LastBlocks(Equalised(geq, Impulse(200 * kBlock)), 1)), 0);
+}
+
+TEST(GraphicEq, DisabledDoesNothingButRefuseAnEmptyBlock) {
+  vyn_geq_state geq = MakeEq({4, 1, 1, 1, 1});
+  geq.enable = 0;
+  geq.inputGain = 0.5f;
+  EXPECT_EQ(Equalised(geq, Noise(kBlock)), Noise(kBlock));
+  EXPECT_EQ(vyn_geq_process(&geq, nullptr, 0, nullptr), VYN_ERR_RANGE);
+}
+
+}  // namespace
