@@ -19,8 +19,6 @@ struct vyn_emphasis {
   float added(float x, float source) {
     return enable ? x + tick(coefs, state, source) * (kGainAtFullLevel * level) : x;
   }
-
-  void endBlock() { state = flushed(state); }
 };
 
 using vyn_shelf_filter = vyn_emphasis<FirstOrder, FirstOrderState, 1>;

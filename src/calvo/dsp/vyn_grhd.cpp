@@ -1,0 +1,353 @@
+#include "vyn_grhd.h"
+
+#include <algorithm>
+
+namespace {
+
+struct RateTables {
+  float attack, release;  // about 0.2 ms and 60 ms
+  int holdLimit;          // 50 ms
+  std::array<vyn_grhd_size_set, kGrhdCustomSize> sizes;
+};
+
+constexpr vyn_grhd_size_set sizeSet(const std::array<float, 8>& filters, float allpassA1, float allpassA2) {
+  return {filters, {-allpassA2, -allpassA1, 1.0f, allpassA1, allpassA2, 1.0f}};
+}
+
+constexpr RateTables k32000{0.8553453f,
+                            0.9994793f,
+                            1600,
+                            {{
+                                sizeSet({0.00391165f, 0.9921767f, -0.0014176014f, 1.9961659f, -0.9962285f,
+                                         -0.010276556f, 1.9896091f, -0.98979807f},
+                                        1.9775709f, -0.97805774f),
+                                sizeSet({0.005856059f, 0.98828787f, -0.00212419f, 1.9942076f, -0.99434847f,
+                                         -0.015375983f, 1.9843119f, -0.98473585f},
+                                        1.9660788f, -0.96717453f),
+                                sizeSet({0.009722341f, 0.9805553f, -0.0035334013f, 1.9902084f, -0.9905988f,
+                                         -0.025496889f, 1.9735173f, -0.97468877f},
+                                        1.9429587f, -0.94596225f),
+                                sizeSet({0.011671155f, 0.9766577f, -0.004224981f, 1.9881687f, -0.9887318f,
+                                         -0.030580856f, 1.9680233f, -0.9696974f},
+                                        1.9311327f, -0.935444f),
+                                sizeSet({0.014513535f, 0.97097296f, -0.0052864454f, 1.9850568f, -0.9859332f,
+                                         -0.03800589f, 1.9596531f, -0.9622719f},
+                                        1.9133018f, -0.919983f),
+                                sizeSet({0.019259274f, 0.96148145f, -0.007029694f, 1.9797375f, -0.9812919f,
+                                         -0.050360072f, 1.9453849f, -0.95001024f},
+                                        1.8830165f, -0.8947465f),
+                                sizeSet({0.023960426f, 0.9520791f, -0.008762849f, 1.9742526f, -0.9766753f,
+                                         -0.062562495f, 1.9307212f, -0.93790096f},
+                                        1.8523663f, -0.8704103f),
+                                sizeSet({0.028617842f, 0.94276434f, -0.01758073f, 1.9615321f, -0.9652777f,
+                                         -0.050606225f, 1.9389194f, -0.9469249f},
+                                        1.8336283f, -0.8560824f),
+                                sizeSet({0.037804753f, 0.9243905f, -0.026892781f, 1.9478644f, -0.95451146f,
+                                         -0.05552677f, 1.9285047f, -0.94055283f},
+                                        1.7956028f, -0.82818705f),
+                            }}};
+constexpr RateTables k44100{0.8928125f,
+                            0.9996222f,
+                            2205,
+                            {{
+                                sizeSet({0.0028414282f, 0.9943171f, -0.001029178f, 1.9972289f, -0.9972619f,
+                                         -0.0074673938f, 1.9924872f, -0.9925868f},
+                                        1.9837724f, -0.9840295f),
+                                sizeSet({0.0042561097f, 0.9914878f, -0.0015425603f, 1.9958217f, -0.9958959f,
+                                         -0.011180692f, 1.9886769f, -0.9889006f},
+                                        1.9754916f, -0.97607124f),
+                                sizeSet({0.007073522f, 0.98585296f, -0.0025672393f, 1.9929636f, -0.9931694f,
+                                         -0.018566089f, 1.9809501f, -0.9815691f},
+                                        1.9588932f, -0.96048665f),
+                                sizeSet({0.008496072f, 0.98300785f, -0.0030705081f, 1.9915138f, -0.9918108f,
+                                         -0.022283647f, 1.9770339f, -0.9779191f},
+                                        1.9504311f, -0.95272183f),
+                                sizeSet({0.010573111f, 0.97885376f, -0.0038434167f, 1.9893106f, -0.989773f,
+                                         -0.027723044f, 1.9710933f, -0.9724796f},
+                                        1.9377042f, -0.941262f),
+                                sizeSet({0.014048381f, 0.97190326f, -0.005114109f, 1.9855692f, -0.9863898f,
+                                         -0.03679854f, 1.9610192f, -0.96347207f},
+                                        1.9161642f, -0.9224337f),
+                                sizeSet({0.017499672f, 0.9650006f, -0.0063790805f, 1.9817405f, -0.9830203f,
+                                         -0.045794144f, 1.9507306f, -0.9545451f},
+                                        1.8944461f, -0.90412545f),
+                                sizeSet({0.02092732f, 0.9581454f, -0.0128186755f, 1.9727008f, -0.97468287f,
+                                         -0.036994662f, 1.9569526f, -0.96120054f},
+                                        1.881202f, -0.89327323f),
+                                sizeSet({0.027712986f, 0.944574f, -0.01963823f, 1.9632593f, -0.9667824f,
+                                         -0.040628716f, 1.9501028f, -0.95650274f},
+                                        1.8543882f, -0.87198067f),
+                            }}};
+constexpr RateTables k48000{0.9010751f,
+                            0.9996529f,
+                            2400,
+                            {{
+                                sizeSet({0.0026111638f, 0.9947777f, -0.0009456626f, 1.9974562f, -0.9974841f,
+                                         -0.0068627396f, 1.993103f, -0.99318707f},
+                                        1.9851003f, -0.98531747f),
+                                sizeSet({0.00391165f, 0.9921767f, -0.001417464f, 1.9961661f, -0.99622875f,
+                                         -0.010276912f, 1.9896089f, -0.98979783f},
+                                        1.977504f, -0.9779937f),
+                                sizeSet({0.0065025184f, 0.986995f, -0.0023593071f, 1.9935489f, -0.9937227f,
+                                         -0.017070452f, 1.982531f, -0.98305386f},
+                                        1.96229f, -0.96363723f),
+                                sizeSet({0.0078111584f, 0.9843777f, -0.0028219707f, 1.9922229f, -0.99247366f,
+                                         -0.020491613f, 1.9789469f, -0.97969484f},
+                                        1.9545397f, -0.956477f),
+                                sizeSet({0.009722341f, 0.9805553f, -0.0035326115f, 1.9902096f, -0.9906f,
+                                         -0.02549931f, 1.9735156f, -0.9746871f},
+                                        1.9428899f, -0.9459004f),
+                                sizeSet({0.012921564f, 0.97415686f, -0.004701198f, 1.9867957f, -0.9874887f,
+                                         -0.033859503f, 1.9643158f, -0.9663895f},
+                                        1.9231898f, -0.928499f),
+                                sizeSet({0.016100455f, 0.96779907f, -0.005864848f, 1.983308f, -0.98438907f,
+                                         -0.042152364f, 1.9549338f, -0.95815986f},
+                                        1.9033452f, -0.9115485f),
+                                sizeSet({0.019259274f, 0.96148145f, -0.011789383f, 1.9750409f, -0.9767157f,
+                                         -0.034043185f, 1.9607043f, -0.964296f},
+                                        1.8912514f, -0.9014867f),
+                                sizeSet({0.025517717f, 0.9489646f, -0.018067267f, 1.9664615f, -0.9694396f,
+                                         -0.03739465f, 1.9545528f, -0.9599651f},
+                                        1.8667822f, -0.88171285f),
+                            }}};
+
+constexpr size_t kCustomAnalysisAt = 8;
+constexpr size_t kCustomAllpassAt = 16;
+
+constexpr float kCompressorTarget = 0.71f;
+constexpr float kCompressorRate = 0.02f;
+constexpr float kLowBandShare = 0.5f;
+
+// The tracker keeps peak and floor apart in steps of 30 dB.
+constexpr float kStepUp = 31.6f;
+constexpr float kStepDown = 0.03164557f;
+constexpr float kLowestFloor = 1e-8f;
+constexpr float kMaxPeakInverse = 4096.0f;
+constexpr float kLowestReference = 0.33333334f;
+
+struct Resonator {
+  float g, a1, a2;
+};
+using Bands = std::array<Resonator, 2>;
+
+Bands bandsOf(const float* filters) {
+  return {{{filters[2], filters[3], filters[4]}, {filters[5], filters[6], filters[7]}}};
+}
+
+inline float resonate(const Resonator& c, BiquadState& state, float x) {
+  const float y = c.g * x + state.s1;
+  state.s1 = c.a1 * y + state.s2;
+  state.s2 = c.a2 * y - c.g * x;
+  return y;
+}
+
+inline float resonate(const Bands& bands, std::array<BiquadState, 2>& states, float x) {
+  return resonate(bands[0], states[0], x) + resonate(bands[1], states[1], x);
+}
+
+// One sample of a channel, taken apart.
+struct BassParts {
+  float removed;  // what the crossover takes off the channel
+  float low;      // the same, low-passed once more
+  float bands;    // the resonators' answer to that
+};
+
+// All that comes before the compressor. It copies its settings so that no store to a channel can alias them.
+class BassFilters {
+ public:
+  explicit BassFilters(const vyn_grhd_state& grhd)
+      : m_Crossover{grhd.audioFilters[0], grhd.audioFilters[0], grhd.audioFilters[1]},
+        m_AudioBands(bandsOf(grhd.audioFilters)),
+        m_AnalysisBands(bandsOf(grhd.analysisFilters)),
+        m_Allpass{grhd.clarityAllpass[0], grhd.clarityAllpass[1], grhd.clarityAllpass[2],
+                  grhd.clarityAllpass[3], grhd.clarityAllpass[4]},
+        m_AllpassGain(grhd.clarityAllpass[kSectionFloats]),
+        m_Wet(0.5f - grhd.clarityMix),
+        m_Dry(0.5f + grhd.clarityMix),
+        m_Attack(grhd.attack),
+        m_Release(grhd.release),
+        m_SplitAnalysis(grhd.splitAnalysis == 1),
+        m_Clarity(grhd.clarityLevel > 0.0f) {}
+
+  // Also moves the channel's envelope on.
+  BassParts split(vyn_grhd_channel& channel, float x) const {
+    const float removed = tick(m_Crossover, channel.crossover[0], x);
+    const float low = tick(m_Crossover, channel.crossover[1], removed);
+    float bands = resonate(m_AudioBands, channel.audioBands, low);
+    const float heard =
+        std::abs(m_SplitAnalysis ? resonate(m_AnalysisBands, channel.analysisBands, low) : bands);
+    channel.envelope = (channel.envelope - heard) * (heard > channel.envelope ? m_Attack : m_Release) + heard;
+    if (m_Clarity) bands = m_Wet * (tick(m_Allpass, channel.clarity, bands) * m_AllpassGain) + m_Dry * bands;
+    return {removed, low, bands};
+  }
+
+ private:
+  FirstOrder m_Crossover;
+  Bands m_AudioBands, m_AnalysisBands;
+  Biquad m_Allpass;
+  float m_AllpassGain, m_Wet, m_Dry, m_Attack, m_Release;
+  bool m_SplitAnalysis, m_Clarity;
+};
+
+// The floor moves when a rise begins.
+inline void trackRise(vyn_grhd_tracker& t, float envelope) {
+  t.runMax = envelope;
+  t.holdMax = 0.0f;
+  t.holdCount = 0;
+  t.peak = std::max(t.peak, envelope);
+  const float belowPeak = t.peak * kStepDown;
+  if (!t.rising && envelope > t.floor && belowPeak > envelope)
+    t.floor = (t.floor + std::max(std::min(envelope, belowPeak * kStepDown), kLowestFloor)) * 0.5f;
+  t.rising = true;
+}
+
+// The peak comes down when a lower maximum has stood for the hold time.
+inline void trackFall(vyn_grhd_tracker& t, float envelope) {
+  t.holdMax = std::max(t.holdMax, envelope);
+  if (++t.holdCount < t.holdLimit) return;
+  const float aboveFloor = t.floor * kStepUp;
+  if (t.rising && t.peak > t.runMax && t.runMax > aboveFloor)
+    t.peak = (t.peak + std::max(t.runMax, aboveFloor * kStepUp)) * 0.5f;
+  t.runMax = t.holdMax;
+  t.rising = false;
+  t.holdMax = 0.0f;
+  t.holdCount = 0;
+}
+
+// The compressor's gain settles where (level * gain)^2 * gain = target.
+struct Aim {
+  float level, target;
+};
+
+inline Aim adaptiveAim(vyn_grhd_tracker& t, float envelope) {
+  if (envelope >= t.runMax)
+    trackRise(t, envelope);
+  else
+    trackFall(t, envelope);
+  // One Newton step toward 1 / peak.
+  t.peakInverse = std::clamp(t.peakInverse * (2.0f - t.peakInverse * t.peak), 1.0f, kMaxPeakInverse);
+
+  // Below the geometric mean of floor and peak the signal counts as noise, and the gain rises only slowly.
+  if (envelope * envelope > t.floor * t.peak)
+    return {std::max(t.peak, kLowestReference) * envelope * t.peakInverse, kCompressorTarget};
+  return {t.floor, kCompressorTarget * envelope};
+}
+
+inline float nextGain(float gain, Aim aim, float maxGain) {
+  const float output = aim.level * gain;
+  gain += kCompressorRate * (aim.target - output * output * gain);
+  // After a jump in level the step overshoots; from below 0 the gain would swing for good.
+  return std::max(0.0f, std::min(gain, maxGain));
+}
+
+void flush(vyn_grhd_channel& channel) {
+  for (FirstOrderState& state : channel.crossover) state = flushed(state);
+  for (BiquadState& state : channel.audioBands) state = flushed(state);
+  for (BiquadState& state : channel.analysisBands) state = flushed(state);
+  channel.envelope = flushed(channel.envelope);
+  channel.clarity = flushed(channel.clarity);
+}
+
+// One loop for everything: the filters run while the compressor waits for its own last result.
+template <size_t kChannels>
+void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
+  const BassFilters filters(grhd);
+  const bool adaptive = grhd.levelIndependent == 1, holdApart = grhd.bassOut == 1;
+  const float level = grhd.level, referenceFactor = grhd.referenceFactor, maxGain = grhd.maxGain;
+  vyn_grhd_work work = grhd.work;
+
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float left = x.left[i], right = x.right[i];
+    std::array<BassParts, kChannels> parts;
+    for (size_t c = 0; c < kChannels; ++c)
+      parts[c] =
+          filters.split(work.channels[c], kChannels == 1 ? left + right : 2.0f * (c == 0 ? left : right));
+
+    const float envelope = std::max(work.channels[0].envelope, work.channels[kChannels - 1].envelope);
+    const Aim aim =
+        adaptive ? adaptiveAim(work.tracker, envelope) : Aim{referenceFactor * envelope, kCompressorTarget};
+    work.gain = nextGain(work.gain, aim, maxGain);
+
+    const auto output = [&](float input, const BassParts& part, float& apart) {
+      const float bass = (part.bands * work.gain + kLowBandShare * part.low) * level;
+      if (holdApart) apart = bass;
+      return holdApart ? input - part.removed : input - part.removed + bass;
+    };
+    x.left[i] = output(left, parts.front(), bassOut.left[i]);
+    x.right[i] = output(right, parts.back(), bassOut.right[i]);
+  }
+
+  for (vyn_grhd_channel& channel : work.channels) flush(channel);
+  grhd.work = work;
+}
+
+int init(vyn_grhd_state& grhd, const RateTables& tables) {
+  grhd.attack = tables.attack;
+  grhd.release = tables.release;
+  grhd.work.tracker.holdLimit = tables.holdLimit;
+  grhd.sizeTables = tables.sizes.data();
+  return vyn_grhd_set_sizes(&grhd, grhd.audioSize, grhd.analysisSize);
+}
+
+}  // namespace
+
+int vyn_grhd_create(vyn_grhd_state** out, void* buffer, VYNAllocFn alloc, void* context) {
+  const int result = ModuleMemory(buffer, alloc, context).create(out);
+  if (result == VYN_OK) vyn_grhd_defaults(*out);
+  return result;
+}
+
+void vyn_grhd_defaults(vyn_grhd_state* grhd) {
+  *grhd = {};
+  vyn_grhd_init_48000(grhd);
+}
+
+int vyn_grhd_init_32000(vyn_grhd_state* grhd) { return init(*grhd, k32000); }
+int vyn_grhd_init_44100(vyn_grhd_state* grhd) { return init(*grhd, k44100); }
+int vyn_grhd_init_48000(vyn_grhd_state* grhd) { return init(*grhd, k48000); }
+
+int vyn_grhd_set_audio_size(vyn_grhd_state* grhd, uint32_t index) {
+  if (index > kGrhdCustomSize) return VYN_ERR_RANGE;
+  const bool custom = index == kGrhdCustomSize;
+  grhd->audioFilters = custom ? grhd->custom.data() : grhd->sizeTables[index].filters.data();
+  grhd->clarityAllpass =
+      custom ? &grhd->custom[kCustomAllpassAt] : grhd->sizeTables[index].clarityAllpass.data();
+  return VYN_OK;
+}
+
+int vyn_grhd_set_analysis_size(vyn_grhd_state* grhd, uint32_t index) {
+  if (index > kGrhdCustomSize) return VYN_ERR_RANGE;
+  grhd->analysisFilters =
+      index == kGrhdCustomSize ? &grhd->custom[kCustomAnalysisAt] : grhd->sizeTables[index].filters.data();
+  return VYN_OK;
+}
+
+int vyn_grhd_set_sizes(vyn_grhd_state* grhd, uint32_t audioSize, uint32_t analysisSize) {
+  if (std::max(audioSize, analysisSize) > kGrhdCustomSize) return VYN_ERR_RANGE;
+  vyn_grhd_set_audio_size(grhd, audioSize);
+  vyn_grhd_set_analysis_size(grhd, analysisSize);
+  grhd->audioSize = audioSize;
+  grhd->analysisSize = analysisSize;
+  return VYN_OK;
+}
+
+int vyn_grhd_set_clarity(vyn_grhd_state* grhd, float level) {
+  if (!within(level, 0.0f, 1.0f)) return VYN_ERR_RANGE;
+  const double rest = 1.0 - static_cast<double>(level);
+  grhd->clarityLevel = level;
+  grhd->clarityMix = static_cast<float>(0.4 * (rest * rest) + 0.1);
+  return VYN_OK;
+}
+
+void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, void* workspace) {
+  const StereoBlock x = blockOf(*io, static_cast<int>(n));
+  const StereoBlock bassOut = Workspace(workspace, x.size()).takeStereo();
+  if (!grhd->enable)
+    for (const Block channel : bassOut.channels()) std::fill(channel.begin(), channel.end(), 0.0f);
+  runModule(*grhd, x, [&] {
+    if (grhd->mode == VYN_GRHD_MODE_STEREO)
+      enhance<2>(*grhd, x, bassOut);
+    else
+      enhance<1>(*grhd, x, bassOut);
+  });
+}

@@ -1,0 +1,79 @@
+#include "vyn_rvdecoder.h"
+
+#include <algorithm>
+
+namespace {
+
+// The detector filter is a high-pass of very low gain, which keeps the sums within the logarithm's range.
+constexpr vyn_rvdecoder_rate k32000{92, 46, {-0.010380202f, 0.010380202f, 0.9099571f}};
+constexpr vyn_rvdecoder_rate k44100{128, 64, {-0.007554093f, 0.007554093f, 0.93384784f}};
+constexpr vyn_rvdecoder_rate k48000{139, 69, {-0.006956287f, 0.006956287f, 0.93384784f}};
+
+constexpr float kPreStageGain = 0.71f;
+constexpr float kChannelScale = 0.63f;
+constexpr float kSumDiffScale = 0.8f;
+
+int init(vyn_rvdecoder_state& decoder, const vyn_rvdecoder_rate& rate) {
+  decoder.rate = rate;
+  decoder.preStage = {};
+  vyn_rvdecoder_reset(&decoder);
+  return VYN_OK;
+}
+
+void makeStereoFromLeft(vyn_rvdecoder_state& decoder, StereoBlock x) {
+  vyn_gain(x.left, kPreStageGain);
+  vyn_copy(x.left, x.right);
+  vyn_phase_network(x, x, decoder.preStage);
+  vyn_sum_diff(x);
+}
+
+// Pieces are shorter than a period, so that no sum is latched again before its step has read it.
+void steer(vyn_rvdecoder_state& decoder, StereoBlock basis, const DecoderGainBuffers& gains,
+           Workspace scratch) {
+  const StereoBlock detectorScratch = scratch.takeStereo();
+  const int n = static_cast<int>(basis.size()), longestPiece = decoder.rate.period - 1;
+  for (int offset = 0; offset < n; offset += longestPiece) {
+    const int count = std::min(longestPiece, n - offset);
+    vyn_rvdecoder_detect(&decoder, basis, detectorScratch, count, offset);
+    vyn_rvdecoder_schedule(&decoder, gains, count, offset);
+  }
+}
+
+void applyMatrix(StereoBlock basis, const DecoderGainBuffers& gains, bool cancel,
+                 const vyn_surround_channels& out) {
+  for (size_t i = 0; i < basis.size(); ++i) {
+    const float left = basis.left[i], right = basis.right[i];
+    const float sum = kSumDiffScale * (left + right), diff = kSumDiffScale * (left - right);
+    out.left[i] = gains[kFrontGain][i] * (cancel ? left - gains[kLeftCancel][i] * right : left);
+    out.right[i] = gains[kFrontGain][i] * (cancel ? right - gains[kRightCancel][i] * left : right);
+    out.centre[i] = gains[kCentreGain][i] * sum;
+    out.lfe[i] = 0.0f;
+    out.leftSurround[i] = gains[kLeftSurroundGain][i] * gains[kSurroundGain][i] * diff;
+    out.rightSurround[i] = -gains[kRightSurroundGain][i] * gains[kSurroundGain][i] * diff;
+  }
+}
+
+}  // namespace
+
+int vyn_rvdecoder_create(vyn_rvdecoder_state** out, void* buffer, VYNAllocFn alloc, void* context) {
+  return ModuleMemory(buffer, alloc, context).create(out);
+}
+
+int vyn_rvdecoder_init_32000(vyn_rvdecoder_state* decoder) { return init(*decoder, k32000); }
+int vyn_rvdecoder_init_44100(vyn_rvdecoder_state* decoder) { return init(*decoder, k44100); }
+int vyn_rvdecoder_init_48000(vyn_rvdecoder_state* decoder) { return init(*decoder, k48000); }
+
+int vyn_rvdecoder_process(vyn_rvdecoder_state* decoder, vyn_channel_pair* in,
+                          const vyn_surround_channels* out, int n, float* workspace) {
+  const StereoBlock x = blockOf(*in, n);
+  Workspace scratch(workspace, x.size());
+  DecoderGainBuffers gains;
+  for (Block& gain : gains) gain = scratch.take();
+
+  vyn_gain(x, decoder->inputGain);
+  if (decoder->mode == VYN_RVD_MONO) makeStereoFromLeft(*decoder, x);
+  vyn_gain(x, kChannelScale);
+  steer(*decoder, x, gains, scratch);
+  applyMatrix(x, gains, decoder->mode == VYN_RVD_CINEMA, *out);
+  return VYN_OK;
+}

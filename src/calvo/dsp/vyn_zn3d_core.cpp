@@ -1,0 +1,182 @@
+#include "vyn_zn3d_core.h"
+
+#include <algorithm>
+
+namespace {
+
+using Network = vyn_zn3d_network<FirstOrder>;
+using NetworkState = vyn_zn3d_network<FirstOrderState>;
+
+constexpr Network kNetwork32000{
+    {0.99531937f, -0.99531937f, 0.99064064f}, {0.019155502f, 0.019155502f, 0.9616852f},
+    {0.5847168f, -0.5847168f, 0.1694336f},    {0.23316765f, -0.23316765f, -0.5336609f},
+    {0.53238106f, 0.53238106f, -0.06476402f}, {0.08572197f, 0.08572197f, 0.82855415f}};
+constexpr Network kNetwork44100{
+    {0.9965992f, -0.9965992f, 0.9932003f},   {0.013973236f, 0.013973236f, 0.9720497f},
+    {0.6599083f, -0.6599083f, 0.3198185f},   {0.4297657f, -0.4297657f, -0.14046669f},
+    {0.42182732f, 0.42182732f, 0.15634346f}, {0.06361771f, 0.06361771f, 0.8727627f}};
+constexpr Network kNetwork48000{
+    {0.99687386f, -0.99687386f, 0.9937496f}, {0.012851715f, 0.012851715f, 0.97429276f},
+    {0.67866135f, -0.67866135f, 0.3573246f}, {0.4678192f, -0.4678192f, -0.064359665f},
+    {0.39661598f, 0.39661598f, 0.20676422f}, {0.05873871f, 0.05873871f, 0.88251877f}};
+
+constexpr float kGainWithoutNetwork = 0.56f;
+constexpr float kFrontDirect = 0.125f;  // at a frontDivisor of 1
+constexpr float kSurroundDirect = 0.25f;
+constexpr float kSurroundLowWeight = 0.34f;
+constexpr float kSurroundHighWeight = 0.665f;
+
+// Both networks leave a dip in the mids of the difference signal.
+inline float shapeFront(const Network& c, NetworkState& s, const vyn_zn3d_mix& mix, float x) {
+  const float direct = tick(c.frontHighPass, s.frontHighPass, x);
+  const float low = tick(c.frontLowPass, s.frontLowPass, direct);
+  return direct * mix.frontMixDirect + low * mix.frontMixLow + tick(c.frontHighBand, s.frontHighBand, direct);
+}
+
+inline float shapeSurround(const Network& c, NetworkState& s, float x) {
+  const float high =
+      tick(c.surroundLowPass, s.surroundLowPass, tick(c.surroundHighPass, s.surroundHighPass, x));
+  return kSurroundLowWeight * tick(c.surroundBand, s.surroundBand, x) + kSurroundHighWeight * high;
+}
+
+NetworkState flushed(const NetworkState& s) {
+  return {flushed(s.frontHighPass),    flushed(s.frontLowPass),    flushed(s.frontHighBand),
+          flushed(s.surroundHighPass), flushed(s.surroundLowPass), flushed(s.surroundBand)};
+}
+
+// The sum becomes the centre and the difference the surrounds, which are in anti-phase; all of them are
+// folded back into the two speakers.
+void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
+  vyn_zn3d_core core = stored;
+  const float direct = std::min(kFrontDirect / core.frontDivisor, 1.0f);
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float left = x.left[i], right = x.right[i], diff = left - right;
+
+    float front = diff * core.mix.frontDiffGain;
+    front = core.networkOn ? shapeFront(core.network, core.networkState, core.mix, front)
+                           : front * kGainWithoutNetwork;
+    front = front * core.coreGain * core.frontDivisor;
+
+    float centre = (left + right) * core.mix.centreGain;
+    centre = core.dialogClarity.added(centre, centre);
+
+    float surround = diff + diff;
+    surround = core.networkOn ? shapeSurround(core.network, core.networkState, surround)
+                              : surround * kGainWithoutNetwork;
+    surround = kSurroundDirect * diff + surround * core.mix.surroundGain * core.coreGain;
+    surround = surround * core.ambiraLevel + surround;
+
+    x.left[i] = direct * left + front + centre + surround;
+    x.right[i] = direct * right - front + centre - surround;
+  }
+  stored.networkState = flushed(core.networkState);
+  stored.dialogClarity.state = flushed(core.dialogClarity.state);
+}
+
+void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
+  vyn_zn3d_core core = stored;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float left = source.left[i], right = source.right[i];
+    x.left[i] = core.focusL.added(core.definitionL.added(x.left[i], left), left);
+    x.right[i] = core.focusR.added(core.definitionR.added(x.right[i], right), right);
+  }
+  stored.definitionL.state = flushed(core.definitionL.state);
+  stored.definitionR.state = flushed(core.definitionR.state);
+  stored.focusL.state = flushed(core.focusL.state);
+  stored.focusR.state = flushed(core.focusR.state);
+}
+
+void enhanceBass(vyn_grhd_state& bass, uint32_t bassOut, StereoBlock x, Workspace scratch) {
+  if (!bass.enable) return;
+  vyn_channel_pair pair = x.pair();
+  bass.bassOut = bassOut;
+  vyn_grhd_process(&bass, &pair, static_cast<uint32_t>(x.size()), scratch.rest());
+}
+
+void add(ConstBlock from, Block to) {
+  for (size_t i = 0; i < to.size(); ++i) to[i] += from[i];
+}
+
+void runAmhd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
+  vyn_channel_pair pair = x.pair();
+  if (core.threeDOn == 1) upmixAndFold(core, x);
+  vyn_zn3d_spacehpf_process(core.spaceHpf, &pair, static_cast<int>(x.size()));
+  enhanceBass(*core.bass, 0, x, scratch);
+  addDefinitionAndFocus(core, x, x);
+}
+
+void runVexahd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
+  vyn_channel_pair pair = x.pair();
+  const int n = static_cast<int>(x.size());
+  enhanceBass(*core.bass, 1, x, scratch);
+  const StereoBlock bass = scratch.takeStereo();
+  const vyn_channel_pair withoutBass = scratch.takeStereo().pair();
+
+  if (core.threeDOn == 1) vyn_zn3d_vyn3d_process(core.vyn3d, &pair, &pair, n, withoutBass.left);
+  const StereoBlock source = copiedToOutput(pair, withoutBass, n);
+  if (core.bass->enable) {
+    add(bass.left, x.left);
+    add(core.bass->mode == VYN_GRHD_MODE_STEREO ? bass.right : bass.left, x.right);
+  }
+  addDefinitionAndFocus(core, source, x);
+}
+
+struct RateTables {
+  Network network;
+  EmphasisTables emphasis;
+  int (*initBass)(vyn_grhd_state*);
+  int (*initVyn3d)(vyn_zn3d_vyn3d*);
+  int (*initSpaceHpf)(vyn_zn3d_spacehpf*);
+};
+constexpr RateTables k32000{kNetwork32000, kEmphasis32000, vyn_grhd_init_32000, vyn_zn3d_vyn3d_init_32000,
+                            vyn_zn3d_spacehpf_init_32000};
+constexpr RateTables k44100{kNetwork44100, kEmphasis44100, vyn_grhd_init_44100, vyn_zn3d_vyn3d_init_44100,
+                            vyn_zn3d_spacehpf_init_44100};
+constexpr RateTables k48000{kNetwork48000, kEmphasis48000, vyn_grhd_init_48000, vyn_zn3d_vyn3d_init_48000,
+                            vyn_zn3d_spacehpf_init_48000};
+
+int init(vyn_zn3d_core& core, const RateTables& tables) {
+  for (vyn_shelf_filter* shelf : {&core.dialogClarity, &core.focusL, &core.focusR})
+    shelf->init(tables.emphasis.shelf);
+  core.definitionL.init(tables.emphasis.definition);
+  core.definitionR.init(tables.emphasis.definition);
+  core.network = tables.network;
+  core.networkState = {};
+  if (const int result = tables.initBass(core.bass)) return result;
+  if (const int result = tables.initVyn3d(core.vyn3d)) return result;
+  return tables.initSpaceHpf(core.spaceHpf);
+}
+
+}  // namespace
+
+int vyn_zn3d_core_create(vyn_zn3d_core** out, void* buffer, VYNAllocFn alloc, void* context) {
+  *out = nullptr;
+  ModuleMemory memory(buffer, alloc, context);
+  auto* core = memory.make<vyn_zn3d_core>();
+  if (!core || memory.createOwned(vyn_zn3d_vyn3d_create, &core->vyn3d) != VYN_OK ||
+      memory.createOwned(vyn_grhd_create, &core->bass) != VYN_OK ||
+      memory.createOwned(vyn_zn3d_spacehpf_create, &core->spaceHpf) != VYN_OK)
+    return VYN_ERR_NO_MEMORY;
+  vyn_zn3d_core_defaults(core);
+  *out = core;
+  return VYN_OK;
+}
+
+void vyn_zn3d_core_defaults(vyn_zn3d_core* core) {
+  core->bass->inputGain = core->bass->bypassGain = 1.0f;
+  core->bass->level = 0.3f;
+  vyn_grhd_set_sizes(core->bass, 4, 4);
+  core->spaceHpf->enable = 0;
+}
+
+int vyn_zn3d_core_init_32000(vyn_zn3d_core* core) { return init(*core, k32000); }
+int vyn_zn3d_core_init_44100(vyn_zn3d_core* core) { return init(*core, k44100); }
+int vyn_zn3d_core_init_48000(vyn_zn3d_core* core) { return init(*core, k48000); }
+
+int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
+                          void* workspace) {
+  const StereoBlock x = copiedToOutput(*in, *out, n);
+  const auto runPath = core->path == kZn3dPathVexahd ? runVexahd : runAmhd;
+  runModule(*core, x, [&] { runPath(*core, x, Workspace(workspace, x.size())); });
+  return VYN_OK;
+}

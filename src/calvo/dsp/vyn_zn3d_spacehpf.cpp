@@ -1,0 +1,58 @@
+#include "vyn_zn3d_spacehpf.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+constexpr std::array<double, kSpaceHpfCustomCutoff> kCutoffsHz{80, 120, 200, 240, 300, 400, 500, 600, 800};
+
+vyn_zn3d_spacehpf::Cascade butterworthHighPass(double hz, double rate) {
+  using std::numbers::sqrt2;
+  const double k = std::tan(std::numbers::pi * hz / rate);
+  const double b0 = 1 / (1 + sqrt2 * k + k * k);
+  const double a1 = -2 * (k * k - 1) * b0;
+  const double a2 = -(1 - sqrt2 * k + k * k) * b0;
+  const auto b = static_cast<float>(b0);
+  return {b, -2 * b, b, static_cast<float>(a1), static_cast<float>(a2), 1.0f};
+}
+
+int init(vyn_zn3d_spacehpf& hpf, double rate) {
+  std::transform(kCutoffsHz.begin(), kCutoffsHz.end(), hpf.tables.begin(),
+                 [rate](double hz) { return butterworthHighPass(hz, rate); });
+  return vyn_zn3d_spacehpf_set_cutoff(&hpf, hpf.cutoffIndex);
+}
+
+}  // namespace
+
+int vyn_zn3d_spacehpf_create(vyn_zn3d_spacehpf** out, void* buffer, VYNAllocFn alloc, void* context) {
+  *out = nullptr;
+  ModuleMemory memory(buffer, alloc, context);
+  auto* hpf = memory.make<vyn_zn3d_spacehpf>();
+  if (!hpf || memory.createOwned(vyn_iir_create, &hpf->iir, kSpaceHpfOrder) != VYN_OK)
+    return VYN_ERR_NO_MEMORY;
+  *out = hpf;
+  return VYN_OK;
+}
+
+int vyn_zn3d_spacehpf_init_32000(vyn_zn3d_spacehpf* hpf) { return init(*hpf, 32000); }
+int vyn_zn3d_spacehpf_init_44100(vyn_zn3d_spacehpf* hpf) { return init(*hpf, 44100); }
+int vyn_zn3d_spacehpf_init_48000(vyn_zn3d_spacehpf* hpf) { return init(*hpf, 48000); }
+
+int vyn_zn3d_spacehpf_set_cutoff(vyn_zn3d_spacehpf* hpf, uint32_t index) {
+  if (index > kSpaceHpfCustomCutoff) return VYN_ERR_RANGE;
+  hpf->cutoffIndex = index;
+  const auto& cascade = index == kSpaceHpfCustomCutoff ? hpf->custom : hpf->tables[index];
+  return vyn_iir_set_coefs(hpf->iir, kSpaceHpfOrder, cascade.data());
+}
+
+int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n) {
+  const StereoBlock x = blockOf(*io, n);
+  runModule(*hpf, x, [&] {
+    vyn_gain(x, 0.5f);
+    vyn_sum_diff(x);
+    vyn_iir_process(*hpf->iir, x.right);
+    vyn_sum_diff(x);
+  });
+  return VYN_OK;
+}
