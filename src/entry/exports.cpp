@@ -18,7 +18,11 @@ constexpr std::initializer_list<RegistryEntry> kRegistry = {};
 
 void VYNTechEnumProcesses(VYNTechEnumCallback callback, void* context) {
   if (callback == nullptr) return;
-  for (const RegistryEntry& technology : kRegistry) callback(technology.name, context);
+  try {
+    for (const RegistryEntry& technology : kRegistry) callback(technology.name, context);
+  } catch (...) {
+    // A callback that throws ends the listing: no exception may cross a C interface.
+  }
 }
 
 bool VYNTechCreateProcess(const char* name, IVYNDSP** out) {
