@@ -36,4 +36,91 @@ VYN_SIMD_INLINE Vector broadcast(float x) {
   return x - Vector{};
 }
 
+// The rearrangements below take Float4, Float8, and float as a vector of one lane.
+
+template <class Vector>
+VYN_SIMD_INLINE Vector reverse(Vector v) {
+  if constexpr (kLanes<Vector> == 8)
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+  else if constexpr (kLanes<Vector> == 4)
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+  else
+    return v;
+}
+
+// Two vectors' worth of floats: those at even places go to one vector, those at odd places to the other.
+template <class Vector>
+VYN_SIMD_INLINE void loadPairs(const float* from, Vector& even, Vector& odd) {
+  const Vector a = load<Vector>(from);
+  const Vector b = load<Vector>(from + kLanes<Vector>);
+  if constexpr (kLanes<Vector> == 8) {
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+  } else if constexpr (kLanes<Vector> == 4) {
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+  } else {
+    even = a;
+    odd = b;
+  }
+}
+
+template <class Vector>
+VYN_SIMD_INLINE void storePairs(float* to, Vector even, Vector odd) {
+  if constexpr (kLanes<Vector> == 8) {
+    store(to, __builtin_shufflevector(even, odd, 0, 8, 1, 9, 2, 10, 3, 11));
+    store(to + 8, __builtin_shufflevector(even, odd, 4, 12, 5, 13, 6, 14, 7, 15));
+  } else if constexpr (kLanes<Vector> == 4) {
+    store(to, __builtin_shufflevector(even, odd, 0, 4, 1, 5));
+    store(to + 4, __builtin_shufflevector(even, odd, 2, 6, 3, 7));
+  } else {
+    to[0] = even;
+    to[1] = odd;
+  }
+}
+
+// Four vectors as the columns of a table: lane i of each goes to the row at `to + i * rowStride`.
+template <class Vector>
+VYN_SIMD_INLINE void storeColumns(float* to, int rowStride, Vector a, Vector b, Vector c, Vector d) {
+  if constexpr (kLanes<Vector> == 8) {
+    const auto storeTwoRows = [&](int row, Vector v) __attribute__((always_inline)) {
+      store(to + row * rowStride, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+      store(to + (row + 4) * rowStride, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+    };
+    const Vector abLow = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Vector cdLow = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Vector abHigh = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Vector cdHigh = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    storeTwoRows(0, __builtin_shufflevector(abLow, cdLow, 0, 1, 8, 9, 4, 5, 12, 13));
+    storeTwoRows(1, __builtin_shufflevector(abLow, cdLow, 2, 3, 10, 11, 6, 7, 14, 15));
+    storeTwoRows(2, __builtin_shufflevector(abHigh, cdHigh, 0, 1, 8, 9, 4, 5, 12, 13));
+    storeTwoRows(3, __builtin_shufflevector(abHigh, cdHigh, 2, 3, 10, 11, 6, 7, 14, 15));
+  } else if constexpr (kLanes<Vector> == 4) {
+    const Vector abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Vector cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Vector abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Vector cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    store(to, __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5));
+    store(to + rowStride, __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7));
+    store(to + 2 * rowStride, __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5));
+    store(to + 3 * rowStride, __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7));
+  } else {
+    to[0] = a;
+    to[1] = b;
+    to[2] = c;
+    to[3] = d;
+  }
+}
+
+// Within every two neighbouring lanes of a Float4 or Float8, a copy of lanes First and Second (0 or 1).
+template <int First, int Second, class Vector>
+VYN_SIMD_INLINE Vector pickInPairs(Vector v) {
+  if constexpr (kLanes<Vector> == 8) {
+    return __builtin_shufflevector(v, v, First, Second, First + 2, Second + 2, First + 4, Second + 4,
+                                   First + 6, Second + 6);
+  } else {
+    return __builtin_shufflevector(v, v, First, Second, First + 2, Second + 2);
+  }
+}
+
 }  // namespace simd

@@ -1,0 +1,179 @@
+#include "zor_conv.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t fftSizeFor(uint32_t block) { return zor_next_pow2(2 * block); }
+
+// From one partition or slot to the next.
+size_t strideBytes(size_t partitionSize, uint8_t kind) {
+  const size_t bytes = kind == ZOR_FILTER_I16   ? partitionSize * sizeof(int16_t)
+                       : kind == ZOR_FILTER_F32 ? partitionSize * sizeof(float)
+                                                : (partitionSize + 1) * sizeof(ZorComplex);
+  return zorRoundUp(bytes, kZorFastAlignment);
+}
+
+size_t storageBytes(uint32_t length, uint32_t block, uint8_t kind) {
+  return block == 0 ? 0 : zor_ceil_div(length, block) * strideBytes(fftSizeFor(block) / 2, kind);
+}
+
+template <class Element>
+Element* partition(const ZorConvFilter& filter, size_t index) {
+  return reinterpret_cast<Element*>(filter.partitions +
+                                    index * strideBytes(filter.partitionSize, filter.kind));
+}
+
+// The slot that is `ahead` blocks from being output.
+ZorComplex* slot(const ZorConvAccumulator& acc, uint32_t ahead) {
+  const size_t index = (acc.currentSlot + ahead) % acc.slotCount;
+  return reinterpret_cast<ZorComplex*>(acc.slots +
+                                       index * strideBytes(acc.partitionSize, ZOR_FILTER_SPECTRUM));
+}
+
+template <class Sample>
+void copyIntoPartitions(const ZorConvFilter& filter, const Sample* samples) {
+  uint32_t left = filter.length;
+  for (uint32_t p = 0; p < filter.partitionCount; ++p) {
+    const uint32_t count = std::min(left, filter.partitionSize);
+    Sample* padding = std::copy_n(samples, count, partition<Sample>(filter, p));
+    std::fill_n(padding, filter.partitionSize - count, Sample{0});
+    samples += count;
+    left -= count;
+  }
+}
+
+// For the kinds that store samples, whose scratch is the transform's, then a spectrum, then a partition.
+int32_t transformAndAccumulate(const ZorConvAccumulator& acc, const ZorComplex* spectrum,
+                               const ZorConvFilter& filter, const ZorFft* fft, float* scratch) {
+  const uint32_t binCount = filter.partitionSize + 1;
+  auto* response =
+      reinterpret_cast<ZorComplex*>(scratch + zor_fft_scratch_size(filter.fftSize) / sizeof(float));
+  auto* converted = reinterpret_cast<float*>(response + binCount);
+
+  for (uint32_t p = 0; p < filter.partitionCount; ++p) {
+    const bool is16Bit = filter.kind == ZOR_FILTER_I16;
+    if (is16Bit)
+      zor_vec_i16_to_f32(partition<int16_t>(filter, p), converted, filter.exponent, filter.partitionSize);
+    const int32_t result =
+        zor_fft_forward(fft, is16Bit ? converted : partition<float>(filter, p), response, scratch);
+    if (result != ZOR_OK) return result;
+    zor_vec_cmac(spectrum, response, slot(acc, p), binCount);
+  }
+  return ZOR_OK;
+}
+
+}  // namespace
+
+size_t zor_conv_filter_size(uint32_t length, uint32_t block, uint8_t kind) {
+  return sizeof(ZorConvFilter) + kZorFastAlignment + storageBytes(length, block, kind);
+}
+
+size_t zor_conv_acc_size(uint32_t length, uint32_t block) {
+  return sizeof(ZorConvAccumulator) + kZorFastAlignment + storageBytes(length, block, ZOR_FILTER_SPECTRUM);
+}
+
+size_t zor_conv_work_size(uint32_t block, uint8_t kind) {
+  const uint32_t fftSize = fftSizeFor(block);
+  const size_t transform = zor_fft_scratch_size(fftSize);
+  if (kind == ZOR_FILTER_SPECTRUM) return transform;
+  return transform + strideBytes(fftSize / 2, ZOR_FILTER_SPECTRUM) + strideBytes(fftSize / 2, ZOR_FILTER_F32);
+}
+
+int32_t zor_conv_filter_init(ZorConvFilter* filter, uint32_t length, uint32_t block, uint8_t kind) {
+  if (!filter || kind > ZOR_FILTER_SPECTRUM || length == 0 || block == 0) return ZOR_ERR_INVALID_ARG;
+  if (!zorIsAligned(filter)) return ZOR_ERR_MISALIGNED;
+
+  *filter = {.kind = kind,
+             .exponent = 0,
+             .length = length,
+             .fftSize = fftSizeFor(block),
+             .partitionCount = zor_ceil_div(length, block),
+             .partitionSize = fftSizeFor(block) / 2,
+             .transformedCount = 0,
+             .partitions = zorAlignFast<std::byte>(filter + 1)};
+  std::memset(filter->partitions, 0, storageBytes(length, block, kind));
+  return ZOR_OK;
+}
+
+int32_t zor_conv_acc_init(ZorConvAccumulator* acc, uint32_t length, uint32_t block) {
+  if (!acc || length == 0 || block == 0) return ZOR_ERR_INVALID_ARG;
+  if (!zorIsAligned(acc)) return ZOR_ERR_MISALIGNED;
+
+  *acc = {.fftSize = fftSizeFor(block),
+          .slotCount = zor_ceil_div(length, block),
+          .partitionSize = fftSizeFor(block) / 2,
+          .currentSlot = 0,
+          .slots = zorAlignFast<std::byte>(acc + 1)};
+  return zor_conv_acc_clear(acc);
+}
+
+int32_t zor_conv_filter_release(ZorConvFilter* filter) {
+  if (!filter) return ZOR_ERR_INVALID_ARG;
+  filter->partitions = nullptr;
+  return ZOR_OK;
+}
+
+int32_t zor_conv_acc_release(ZorConvAccumulator* acc) {
+  if (!acc) return ZOR_ERR_INVALID_ARG;
+  acc->slots = nullptr;
+  return ZOR_OK;
+}
+
+int32_t zor_conv_filter_load(ZorConvFilter* filter, const void* samples, int16_t exponent, const ZorFft* fft,
+                             float* scratch) {
+  filter->exponent = exponent;
+  filter->transformedCount = 0;
+  if (filter->kind == ZOR_FILTER_I16) {
+    copyIntoPartitions(*filter, static_cast<const int16_t*>(samples));
+  } else {
+    copyIntoPartitions(*filter, static_cast<const float*>(samples));
+  }
+  return fft ? zor_conv_filter_transform_pending(filter, filter->partitionCount, fft, scratch) : ZOR_OK;
+}
+
+int32_t zor_conv_filter_transform_pending(ZorConvFilter* filter, uint32_t count, const ZorFft* fft,
+                                          float* scratch) {
+  for (uint32_t left = std::min(count, zor_conv_filter_pending(filter)); left > 0; --left) {
+    const uint32_t p = filter->transformedCount;
+    const int32_t result =
+        zor_fft_forward(fft, partition<float>(*filter, p), partition<ZorComplex>(*filter, p), scratch);
+    if (result != ZOR_OK) return result;
+    ++filter->transformedCount;
+  }
+  return ZOR_OK;
+}
+
+uint32_t zor_conv_filter_pending(const ZorConvFilter* filter) {
+  return filter->kind == ZOR_FILTER_SPECTRUM ? filter->partitionCount - filter->transformedCount : 0;
+}
+
+bool zor_conv_filter_ready(const ZorConvFilter* filter) { return zor_conv_filter_pending(filter) == 0; }
+
+int32_t zor_conv_acc_clear(ZorConvAccumulator* acc) {
+  for (uint32_t i = 0; i < acc->slotCount; ++i) zor_vec_zero_complex(slot(*acc, i), acc->partitionSize + 1);
+  return ZOR_OK;
+}
+
+int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const ZorComplex* spectrum, const ZorConvFilter* filter,
+                         const ZorFft* fft, void* scratch) {
+  if (filter->kind != ZOR_FILTER_SPECTRUM) {
+    return transformAndAccumulate(*acc, spectrum, *filter, fft, static_cast<float*>(scratch));
+  }
+  if (!zor_conv_filter_ready(filter)) return ZOR_ERR_UNSUPPORTED;
+  for (uint32_t p = 0; p < filter->partitionCount; ++p) {
+    zor_vec_cmac(spectrum, partition<ZorComplex>(*filter, p), slot(*acc, p), filter->partitionSize + 1);
+  }
+  return ZOR_OK;
+}
+
+int32_t zor_conv_acc_output(ZorConvAccumulator* acc, float* out, float* overlap, const ZorFft* fft,
+                            float* scratch) {
+  ZorComplex* current = slot(*acc, 0);
+  const int32_t result = zor_fft_inverse_overlap_add(fft, current, out, overlap, scratch);
+  if (result != ZOR_OK) return result;
+  zor_vec_zero_complex(current, acc->partitionSize + 1);
+  acc->currentSlot = (acc->currentSlot + 1) % acc->slotCount;
+  return ZOR_OK;
+}

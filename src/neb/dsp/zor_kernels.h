@@ -1,0 +1,28 @@
+// The loops in which the virtualiser spends its time, once for each instruction set. All sets give the
+// same results but for rounding, and share their tables.
+#pragma once
+
+#include <cstddef>
+
+// Complex arrays are pairs of floats here. A transform of N real samples is a complex one of `points` = N/2.
+struct ZorKernels {
+  size_t minPoints;  // fewer do not fill the vectors
+  void (*forward)(const float* twiddles, size_t points, const float* in, float* bins, float* scratch);
+  void (*inverse)(const float* twiddles, size_t points, const float* bins, float* out, float* overlap,
+                  float* scratch);
+  void (*multiplyAccumulate)(const float* x, const float* h, float* acc, size_t count);
+  // An all-pass over a stretch in which its delay line does not wrap.
+  void (*allpass)(float* samples, float* line, size_t count, float g, float oneMinusGSquared);
+};
+
+extern const ZorKernels kZorScalarKernels;
+extern const ZorKernels kZorSse2Kernels;
+extern const ZorKernels kZorAvx2Kernels;  // only where cpuHasAvx2Fma()
+
+// The widest set that this processor runs.
+const ZorKernels& zorFastestKernels();
+
+// The twiddle table is a run of rows, each all its real parts and then all its imaginary parts:
+//   for k = 1 .. 7, e^(-2 pi i k p / points) for p = 0 .. points/8 - 1, for the radix-8 passes;
+//   -i e^(-pi i k / points) for k = 1 .. points/2, which turns the complex transform into the real one.
+inline constexpr size_t kZorRadix = 8;

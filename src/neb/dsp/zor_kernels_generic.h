@@ -1,0 +1,256 @@
+// The kernels, written once for any vector type.
+//
+// The transform is a Stockham FFT, which needs no reordering pass, on real and imaginary parts held in
+// separate arrays, so that only its first pass moves data between lanes.
+//
+// Everything here has internal linkage and calls nothing of the standard library, not even std::array:
+// the linker could otherwise pick a function's AVX2 copy for a processor that lacks AVX2.
+#pragma once
+
+#include "simd.h"
+#include "zor_kernels.h"
+
+namespace {
+
+template <class V>
+struct Complex {
+  V re, im;
+
+  VYN_SIMD_INLINE Complex operator+(const Complex& b) const { return {re + b.re, im + b.im}; }
+  VYN_SIMD_INLINE Complex operator-(const Complex& b) const { return {re - b.re, im - b.im}; }
+  VYN_SIMD_INLINE Complex operator*(const Complex& b) const {
+    return {re * b.re - im * b.im, re * b.im + im * b.re};
+  }
+  VYN_SIMD_INLINE Complex operator*(float gain) const { return {re * gain, im * gain}; }
+  VYN_SIMD_INLINE Complex conjugate() const { return {re, -im}; }
+  VYN_SIMD_INLINE Complex timesMinusI() const { return {im, -re}; }
+  VYN_SIMD_INLINE Complex reversed() const { return {simd::reverse(re), simd::reverse(im)}; }
+
+  // Exchanging the parts before and after a forward transform makes it an inverse one.
+  VYN_SIMD_INLINE Complex exchanged() const { return {im, re}; }
+
+  // An array of `length` real parts followed by as many imaginary parts.
+  VYN_SIMD_INLINE static Complex loadSplit(const float* from, size_t length) {
+    return {simd::load<V>(from), simd::load<V>(from + length)};
+  }
+  VYN_SIMD_INLINE void storeSplit(float* to, size_t length) const {
+    simd::store(to, re);
+    simd::store(to + length, im);
+  }
+
+  VYN_SIMD_INLINE static Complex loadPairs(const float* from) {
+    Complex z;
+    simd::loadPairs(from, z.re, z.im);
+    return z;
+  }
+  VYN_SIMD_INLINE void storePairs(float* to) const { simd::storePairs(to, re, im); }
+};
+
+// Calls step(0) .. step(Count - 1), unrolled, so that arrays indexed by it stay in registers.
+template <size_t Count, class Step>
+VYN_SIMD_INLINE void unrolled(const Step& step) {
+#pragma GCC unroll 8
+  for (size_t i = 0; i < Count; ++i) step(i);
+}
+
+template <class V>
+struct Kernels {
+  using Z = Complex<V>;
+  static constexpr size_t kLanes = simd::kLanes<V>;
+
+  // The four-point transform, to every `stride`-th place of y.
+  VYN_SIMD_INLINE static void fourPoint(const Z& a, const Z& b, const Z& c, const Z& d, Z* y, size_t stride) {
+    const Z turned = (b - d).timesMinusI();
+    y[0] = (a + c) + (b + d);
+    y[stride] = (a - c) + turned;
+    y[2 * stride] = (a + c) - (b + d);
+    y[3 * stride] = (a - c) - turned;
+  }
+
+  // The eight-point transform of x, given x[j] + x[j + 4] and x[j] - x[j + 4].
+  VYN_SIMD_INLINE static void eightPoint(const Z* sum, const Z* difference, Z* y) {
+    constexpr float kHalfRoot2 = 0.70710677f;
+    fourPoint(sum[0], sum[1], sum[2], sum[3], y, 2);
+    fourPoint(difference[0], (difference[1] + difference[1].timesMinusI()) * kHalfRoot2,
+              difference[2].timesMinusI(), (difference[3].timesMinusI() - difference[3]) * kHalfRoot2, y + 1,
+              2);
+  }
+
+  // The transform of Radix values that lie evenly spread over a split array.
+  template <size_t Radix>
+  VYN_SIMD_INLINE static void butterfly(const float* from, size_t points, Z* y) {
+    Z x[Radix];
+    unrolled<Radix>([&](size_t j) { x[j] = Z::loadSplit(from + j * (points / Radix), points); });
+    if constexpr (Radix == 2) {
+      y[0] = x[0] + x[1];
+      y[1] = x[0] - x[1];
+    } else if constexpr (Radix == 4) {
+      fourPoint(x[0], x[1], x[2], x[3], y, 1);
+    } else {
+      const Z sum[] = {x[0] + x[4], x[1] + x[5], x[2] + x[6], x[3] + x[7]};
+      const Z difference[] = {x[0] - x[4], x[1] - x[5], x[2] - x[6], x[3] - x[7]};
+      eightPoint(sum, difference, y);
+    }
+  }
+
+  // Row k of the table, from 1; the row after the last radix-8 one is the real transform's.
+  VYN_SIMD_INLINE static const float* twiddleRow(const float* twiddles, size_t points, size_t k) {
+    return twiddles + (k - 1) * 2 * (points / kZorRadix);
+  }
+
+  // Ends butterflies p .. p + kLanes - 1 of the first pass, one a lane: each writes eight neighbours.
+  VYN_SIMD_INLINE static void endFirstPass(const float* twiddles, size_t points, size_t p, Z* y, float* to) {
+    unrolled<kZorRadix - 1>([&](size_t i) {
+      y[i + 1] = y[i + 1] * Z::loadSplit(twiddleRow(twiddles, points, i + 1) + p, points / kZorRadix);
+    });
+    unrolled<2>([&](size_t half) {
+      const Z* z = y + 4 * half;
+      float* re = to + kZorRadix * p + 4 * half;
+      simd::storeColumns(re, kZorRadix, z[0].re, z[1].re, z[2].re, z[3].re);
+      simd::storeColumns(re + points, kZorRadix, z[0].im, z[1].im, z[2].im, z[3].im);
+    });
+  }
+
+  // A later radix-8 pass, where runs of `run` neighbouring butterflies share their twiddles.
+  static void middlePass(const float* twiddles, size_t points, size_t run, const float* from, float* to) {
+    const size_t butterflies = points / kZorRadix;
+    for (size_t p = 0; p < butterflies; p += run) {
+      for (size_t q = 0; q < run; q += kLanes) {
+        Z y[kZorRadix];
+        butterfly<kZorRadix>(from + p + q, points, y);
+        unrolled<kZorRadix>([&](size_t k) {
+          if (k > 0) {
+            const float* w = twiddleRow(twiddles, points, k) + p;
+            y[k] = y[k] * Z{simd::broadcast<V>(w[0]), simd::broadcast<V>(w[butterflies])};
+          }
+          y[k].storeSplit(to + kZorRadix * p + k * run + q, points);
+        });
+      }
+    }
+  }
+
+  // Needs no twiddles and works in place.
+  template <size_t Radix>
+  static void lastPass(size_t points, float* data) {
+    for (size_t q = 0; q < points / Radix; q += kLanes) {
+      Z y[Radix];
+      butterfly<Radix>(data + q, points, y);
+      unrolled<Radix>([&](size_t k) { y[k].storeSplit(data + k * (points / Radix) + q, points); });
+    }
+  }
+
+  // All passes but the first. Answers which of the two arrays holds the result.
+  static const float* laterPasses(const float* twiddles, size_t points, float* data, float* spare) {
+    size_t run = kZorRadix;
+    for (; run * kZorRadix < points; run *= kZorRadix) {
+      middlePass(twiddles, points, run, data, spare);
+      float* const done = spare;
+      spare = data;
+      data = done;
+    }
+    if (points == run * 8) lastPass<8>(points, data);
+    if (points == run * 4) lastPass<4>(points, data);
+    if (points == run * 2) lastPass<2>(points, data);
+    return data;
+  }
+
+  // Bins k and points - k of the real transform, doubled, from those of the complex one; with the
+  // conjugate twiddle, the other way round. `high` runs downward in k, as it lies in memory.
+  VYN_SIMD_INLINE static void exchangeMirrored(Z& low, Z& high, const Z& twiddle) {
+    const Z mirrored = high.reversed().conjugate();
+    const Z even = low + mirrored;
+    const Z odd = (low - mirrored) * twiddle;
+    low = even + odd;
+    high = (even - odd).conjugate().reversed();
+  }
+
+  // Even samples are the real parts and odd samples the imaginary parts of the complex transform.
+  static void forward(const float* twiddles, size_t points, const float* in, float* bins, float* scratch) {
+    for (size_t p = 0; p < points / kZorRadix; p += kLanes) {
+      Z x[4], y[kZorRadix];
+      unrolled<4>([&](size_t j) { x[j] = Z::loadPairs(in + 2 * (p + j * (points / kZorRadix))); });
+      eightPoint(x, x, y);  // the other four are the zero padding
+      endFirstPass(twiddles, points, p, y, scratch);
+    }
+    const float* z = laterPasses(twiddles, points, scratch, scratch + 2 * points);
+
+    const float* realTwiddles = twiddleRow(twiddles, points, kZorRadix);
+    for (size_t k = 1; k <= points / 2; k += kLanes) {
+      const size_t mirror = points - k - (kLanes - 1);
+      Z low = Z::loadSplit(z + k, points) * 0.5f;
+      Z high = Z::loadSplit(z + mirror, points) * 0.5f;
+      exchangeMirrored(low, high, Z::loadSplit(realTwiddles + k - 1, points / 2));
+      low.storePairs(bins + 2 * k);
+      high.storePairs(bins + 2 * mirror);
+    }
+    Complex<float>{z[0] + z[points], 0}.storePairs(bins);
+    Complex<float>{z[0] - z[points], 0}.storePairs(bins + 2 * points);
+  }
+
+  static void inverse(const float* twiddles, size_t points, const float* bins, float* out, float* overlap,
+                      float* scratch) {
+    float* const spectrum = scratch + 2 * points;
+    const float* realTwiddles = twiddleRow(twiddles, points, kZorRadix);
+    Complex<float>{bins[0] + bins[2 * points], bins[0] - bins[2 * points]}.exchanged().storeSplit(spectrum,
+                                                                                                  points);
+    for (size_t k = 1; k <= points / 2; k += kLanes) {
+      const size_t mirror = points - k - (kLanes - 1);
+      Z low = Z::loadPairs(bins + 2 * k);
+      Z high = Z::loadPairs(bins + 2 * mirror);
+      exchangeMirrored(low, high, Z::loadSplit(realTwiddles + k - 1, points / 2).conjugate());
+      low.exchanged().storeSplit(spectrum + k, points);
+      high.exchanged().storeSplit(spectrum + mirror, points);
+    }
+
+    for (size_t p = 0; p < points / kZorRadix; p += kLanes) {
+      Z y[kZorRadix];
+      butterfly<kZorRadix>(spectrum + p, points, y);
+      endFirstPass(twiddles, points, p, y, scratch);
+    }
+    const float* z = laterPasses(twiddles, points, scratch, spectrum);
+
+    const float scale = 0.5f / static_cast<float>(points);
+    for (size_t n = 0; n < points / 2; n += kLanes) {
+      const Z head = Z::loadSplit(z + n, points).exchanged();
+      const Z tail = Z::loadSplit(z + points / 2 + n, points).exchanged();
+      ((head + Z::loadPairs(overlap + 2 * n)) * scale).storePairs(out + 2 * n);
+      tail.storePairs(overlap + 2 * n);
+    }
+  }
+
+  static void multiplyAccumulate(const float* x, const float* h, float* acc, size_t count) {
+    size_t i = 0;
+    if constexpr (kLanes > 1) {
+      constexpr float kSigns[] = {-1, 1, -1, 1, -1, 1, -1, 1};
+      const V signs = simd::load<V>(kSigns);
+      for (; i + kLanes <= 2 * count; i += kLanes) {
+        const V a = simd::load<V>(x + i);
+        const V b = simd::load<V>(h + i);
+        const V aTimesI = simd::pickInPairs<1, 0>(a) * signs;
+        simd::store(acc + i, simd::load<V>(acc + i) + a * simd::pickInPairs<0, 0>(b) +
+                                 aTimesI * simd::pickInPairs<1, 1>(b));
+      }
+    }
+    using One = Complex<float>;
+    for (; i < 2 * count; i += 2) {
+      (One::loadPairs(acc + i) + One::loadPairs(x + i) * One::loadPairs(h + i)).storePairs(acc + i);
+    }
+  }
+
+  static void allpass(float* samples, float* line, size_t count, float g, float oneMinusGSquared) {
+    // Adding this and taking it away again turns a subnormal number into 0.
+    constexpr float kGuard = 1e-18f;
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      const V x = simd::load<V>(samples + i);
+      const V delayed = simd::load<V>(line + i);
+      simd::store(line + i, delayed * g + x + kGuard - kGuard);
+      simd::store(samples + i, delayed * oneMinusGSquared - x * g + kGuard - kGuard);
+    }
+    if constexpr (kLanes > 1) Kernels<float>::allpass(samples + i, line + i, count - i, g, oneMinusGSquared);
+  }
+
+  static constexpr ZorKernels kTable{kZorRadix * kLanes, forward, inverse, multiplyAccumulate, allpass};
+};
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "zor_reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "zor_kernels.h"
+#include "zor_vec.h"
+
+namespace {
+
+constexpr size_t kLeft = 0, kRight = 1;
+
+struct RateLengths {
+  uint32_t rate;
+  std::array<std::array<uint32_t, kZorAllpassesPerEar>, kZorEars> allpass;
+  uint32_t crossFeed;
+};
+
+// The longest, which the buffers are sized for, and the rate at which the gain counts as it is.
+constexpr RateLengths k48000{48000, {{{173, 223, 311, 383, 443}, {163, 191, 337, 439, 701}}}, 20};
+constexpr RateLengths k44100{44100, {{{159, 205, 286, 352, 408}, {150, 176, 310, 404, 645}}}, 19};
+
+struct Diffusion {
+  float g, oneMinusGSquared;
+};
+constexpr std::array<Diffusion, kZorAllpassesPerEar> kDiffusion{
+    {{0.5f, 0.75f}, {0.45f, 0.7975f}, {0.4f, 0.84f}, {0.35f, 0.8775f}, {0.3f, 0.91f}}};
+
+constexpr float kCrossFeedGain = 0.7f;
+constexpr float kUnityQ16 = 65536;
+
+// Calls visit(delay, length) for every delay line of an ear's chain, with its length in the table.
+template <class Visit>
+void forEachDelay(ZorReverb& reverb, const RateLengths& lengths, Visit visit) {
+  for (size_t ear = 0; ear < kZorEars; ++ear) {
+    for (size_t k = 0; k < kZorAllpassesPerEar; ++k)
+      visit(reverb.allpass[ear][k].delay, lengths.allpass[ear][k]);
+    visit(reverb.crossFeed[ear], lengths.crossFeed);
+  }
+}
+
+// Calls process(samples, line, count) for each stretch of the block in which the line does not wrap.
+template <class Process>
+void forEachSpan(ZorDelay& delay, float* samples, uint32_t frames, Process process) {
+  while (frames > 0) {
+    const uint32_t count = std::min(frames, delay.length - delay.position);
+    process(samples, delay.buffer + delay.position, count);
+    delay.position = delay.position + count == delay.length ? 0 : delay.position + count;
+    samples += count;
+    frames -= count;
+  }
+}
+
+// Bilinear, with unity gain at 0 Hz.
+void designLowPass(ZorIir& section, uint32_t cutoffHz, uint32_t rate) {
+  if (cutoffHz == 0) {
+    section.a1 = section.b0 = section.b1 = 0;
+  } else if (2 * uint64_t{cutoffHz} >= rate) {
+    section.a1 = section.b1 = 0;
+    section.b0 = 1;
+  } else {
+    const double theta = static_cast<double>(std::numbers::pi_v<float> * static_cast<float>(cutoffHz)) / rate;
+    const double k = std::cos(theta) / std::sin(theta);
+    section.a1 = static_cast<float>((1 - k) / (1 + k));
+    section.b0 = section.b1 = static_cast<float>(1 / (1 + k));
+  }
+}
+
+float filterSample(ZorIir& section, float x) {
+  section.y1 = section.b0 * x + section.b1 * section.x1 - section.a1 * section.y1;
+  section.x1 = x;
+  return section.y1;
+}
+
+// Once a block is enough to keep a dying state from staying subnormal, and costs the recursion nothing.
+ZorIir withoutResidue(ZorIir section) {
+  constexpr float kNegligible = 1e-25f;
+  if (std::abs(section.y1) < kNegligible) section.y1 = 0;
+  return section;
+}
+
+}  // namespace
+
+size_t zor_reverb_size() {
+  ZorReverb shape;
+  size_t floats = 0;
+  forEachDelay(shape, k48000, [&](ZorDelay&, uint32_t length) { floats += length; });
+  return zorRoundUp(sizeof(ZorReverb) + floats * sizeof(float), kZorAlignment);
+}
+
+int32_t zor_reverb_create(ZorReverb** out, void* memory) {
+  auto* reverb = new (memory) ZorReverb;
+  auto* buffer = reinterpret_cast<float*>(reverb + 1);
+  forEachDelay(*reverb, k48000, [&](ZorDelay& delay, uint32_t length) {
+    delay.buffer = buffer;
+    buffer += length;
+  });
+  for (auto& chain : reverb->allpass) {
+    for (size_t k = 0; k < kZorAllpassesPerEar; ++k) {
+      chain[k].g = kDiffusion[k].g;
+      chain[k].oneMinusGSquared = kDiffusion[k].oneMinusGSquared;
+    }
+  }
+  *out = reverb;
+  return zor_reverb_set_rate(reverb, reverb->sampleRate);
+}
+
+int32_t zor_reverb_set_cutoff(ZorReverb* reverb, uint32_t cutoffHz, uint32_t rate) {
+  reverb->cutoff = cutoffHz;
+  return zor_reverb_redesign(reverb, rate);
+}
+
+int32_t zor_reverb_set_gain(ZorReverb* reverb, int32_t q16) {
+  reverb->gain = static_cast<float>(q16) / kUnityQ16;
+  return ZOR_OK;
+}
+
+int32_t zor_reverb_set_rate(ZorReverb* reverb, uint32_t rate) {
+  zor_reverb_redesign(reverb, rate);
+  if (zor_reverb_set_lengths(reverb, rate) == ZOR_OK) reverb->sampleRate = rate;
+  return ZOR_OK;
+}
+
+int32_t zor_reverb_redesign(ZorReverb* reverb, uint32_t rate) {
+  for (ZorIir& section : reverb->lowPass) designLowPass(section, reverb->cutoff, rate);
+  return ZOR_OK;
+}
+
+int32_t zor_reverb_set_lengths(ZorReverb* reverb, uint32_t rate) {
+  if (rate != k48000.rate && rate != k44100.rate) return ZOR_ERR_NOT_FOUND;
+  forEachDelay(*reverb, rate == k48000.rate ? k48000 : k44100, [](ZorDelay& delay, uint32_t length) {
+    delay.length = length;
+    delay.position = 0;
+    zor_vec_zero(delay.buffer, length);
+  });
+  return ZOR_OK;
+}
+
+int32_t zor_reverb_flush(ZorReverb* reverb) {
+  if (!reverb) return ZOR_ERR_INVALID_ARG;
+  for (ZorIir& section : reverb->lowPass) section.x1 = section.y1 = 0;
+  forEachDelay(*reverb, k48000,
+               [](ZorDelay& delay, uint32_t capacity) { zor_vec_zero(delay.buffer, capacity); });
+  return ZOR_OK;
+}
+
+int32_t zor_reverb_process(ZorReverb* reverb, float* const out[kZorEars], uint32_t frames, float* scratch) {
+  float gain = reverb->gain;
+  if (gain == 0) return ZOR_OK;
+  if (reverb->sampleRate != k48000.rate) gain = static_cast<float>(reverb->sampleRate) * gain / k48000.rate;
+
+  const std::array<float*, kZorEars> tail{scratch, scratch + frames};
+  for (size_t ear = 0; ear < kZorEars; ++ear) zor_vec_scale_copy(out[ear], tail[ear], gain, frames);
+  zor_iir_process(reverb->lowPass.data(), tail.data(), frames);
+  for (size_t ear = 0; ear < kZorEars; ++ear) {
+    for (ZorAllpass& allpass : reverb->allpass[ear]) zor_allpass_process(&allpass, tail[ear], frames);
+    zor_vec_add(out[ear], tail[ear], frames);
+    zor_delay_process(&reverb->crossFeed[ear], tail[ear], frames);
+  }
+  zor_vec_mac(tail[kLeft], out[kRight], kCrossFeedGain, frames);
+  zor_vec_mac(tail[kRight], out[kLeft], kCrossFeedGain, frames);
+  return ZOR_OK;
+}
+
+int32_t zor_iir_process(ZorIir sections[kZorEars], float* const samples[kZorEars], uint32_t frames) {
+  ZorIir left = sections[kLeft], right = sections[kRight];
+  if (left.order != 1 || right.order != 1) return ZOR_ERR_INVALID_ARG;
+  for (size_t i = 0; i < frames; ++i) {
+    samples[kLeft][i] = filterSample(left, samples[kLeft][i]);
+    samples[kRight][i] = filterSample(right, samples[kRight][i]);
+  }
+  sections[kLeft] = withoutResidue(left);
+  sections[kRight] = withoutResidue(right);
+  return ZOR_OK;
+}
+
+int32_t zor_allpass_process(ZorAllpass* allpass, float* samples, uint32_t frames) {
+  forEachSpan(allpass->delay, samples, frames, [&](float* span, float* line, uint32_t count) {
+    zorFastestKernels().allpass(span, line, count, allpass->g, allpass->oneMinusGSquared);
+  });
+  return ZOR_OK;
+}
+
+int32_t zor_delay_process(ZorDelay* delay, float* samples, uint32_t frames) {
+  forEachSpan(*delay, samples, frames,
+              [](float* span, float* line, uint32_t count) { std::swap_ranges(span, span + count, line); });
+  return ZOR_OK;
+}
