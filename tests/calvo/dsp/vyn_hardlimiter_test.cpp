@@ -95,8 +95,16 @@ TEST(Limiter, SurvivesChangesOfLookaheadAndBlockLengthWhileLimiting) {
     limiter.header.enable = round % 11 != 0;
     const size_t block = 48 + round * 37 % 300;
     ASSERT_LE(Peak(Limited(limiter, Noise(block, 0.3 + round % 8 * 0.1, round + 1), block)), 1) << round;
-    ASSERT_LE(limiter.core.foundDistance, kLimiterMaxDelay);
   }
+}
+
+// The search for the first peak would be resumed, after the second, at an entry long gone from the window.
+TEST(Limiter, ForgetsItsSearchWhenTheLookaheadShrinks) {
+  vyn_hardlimiter_state limiter = MakeLimiter(4, 240);
+  Limited(limiter, Impulse(4 * kBlock, 4 * kBlock - 2));
+  limiter.delayLength = 60;
+  Limited(limiter, Impulse(48), 48);
+  EXPECT_LE(limiter.core.queue.searchValid, limiter.delayLength);
 }
 
 TEST(Limiter, AnticlipDrivesBySteadyPeaksEvenAfterALongSilence) {

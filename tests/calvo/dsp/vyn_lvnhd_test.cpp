@@ -97,7 +97,9 @@ TEST(Leveller, TurnsDownBeforeASuddenPeakInsteadOfClippingIt) {
 
 TEST(Leveller, NeitherInvertsNorDropsOutUnderOverload) {
   vyn_lvnhd_state lvnhd = MakeLeveller(0.707f, 0.25f);
-  const Signal input = Joined(Noise(20 * kBlock, 0.3), Noise(60 * kBlock, 4));
+  // The first burst leaves the gain sinking below 1, which is where the second one finds it.
+  const Signal burst = Noise(60 * kBlock, 4);
+  const Signal input = Joined(Joined(burst, Noise(60 * kBlock, 0.3)), burst);
   const Signal out = Levelled(lvnhd, OnBothChannels(input)).left;
   EXPECT_LE(Peak(out), 1);
   for (size_t i = 40; i < out.size(); ++i) ASSERT_GT(out[i] / input[i - 40], 0.01) << i;
