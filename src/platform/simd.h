@@ -5,6 +5,7 @@
 // only after cpuHasAvx2Fma().
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 // Always inlined: the linker must never be offered an AVX2 copy of a function that plain code calls too.
@@ -34,6 +35,12 @@ VYN_SIMD_INLINE void store(float* to, Vector v) {
 template <class Vector>
 VYN_SIMD_INLINE Vector broadcast(float x) {
   return x - Vector{};
+}
+
+// Clears the bits of every lane that are not in the mask.
+VYN_SIMD_INLINE Float4 keepBits(Float4 v, int32_t mask) {
+  using Int4 [[gnu::vector_size(16)]] = int32_t;
+  return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & mask);
 }
 
 // The rearrangements below take Float4, Float8, and float as a vector of one lane.

@@ -1,7 +1,8 @@
 #include "zor_limiter.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <numeric>
 
 #include "simd.h"
 
@@ -32,46 +33,68 @@ float peakOf(const float* segment) {
   Float4 peak{};
   for (size_t i = 0; i < kZorLimiterSegment; i += simd::kLanes<Float4>) {
     const auto x = simd::load<Float4>(segment + i);
-    const Float4 magnitude = x > -x ? x : -x;
+    const Float4 magnitude = simd::keepBits(x, INT32_MAX);
     peak = magnitude > peak ? magnitude : peak;
   }
   return std::max({peak[0], peak[1], peak[2], peak[3]});
 }
 
-// Rounds towards zero; from 2^23 up a float has no fraction to lose.
-float wholeSteps(float steps) {
-  return steps < kStepsPerUnit ? static_cast<float>(static_cast<int32_t>(steps)) : steps;
+float speedFor(float envelope, float target) {
+  if (target > kAttackJump * envelope || target > std::max(kKneeLow * kStepsPerUnit, envelope))
+    return kAttack;
+  return target > kMiddleJump * envelope ? kMiddle : kRelease;
 }
 
-// Moves the envelope on by a segment, and gives for each frame its sum over the segment that ends there.
-Segment followEnvelope(ZorLimiter& limiter, float peak) {
-  const float target = peak * kStepsPerUnit;
-  float envelope = limiter.envelope.back();
-  float sum = limiter.envelopeSum;
-  float freshSum = 0;  // replaces the running one, whose rounding errors would pile up
-  Segment sums;
-  for (size_t i = 0; i < kZorLimiterSegment; ++i) {
-    if (target > kAttackJump * envelope || (target > kKneeLow * kStepsPerUnit && target > envelope)) {
-      envelope = wholeSteps((1 - kAttack) * envelope + kAttack * target);
-    } else if (target > kMiddleJump * envelope) {
-      envelope = wholeSteps((1 - kMiddle) * envelope + kMiddle * target);
-    } else {
-      envelope = wholeSteps((1 - kRelease) * envelope + kRelease * target);
-    }
-    sum = sum + envelope - limiter.envelope[i];
-    sums[i] = sum;
-    freshSum += envelope;
-    limiter.envelope[i] = envelope;
+template <class Value>
+Value approach(Value envelope, float target, float speed) {
+  return (1 - speed) * envelope + speed * target;
+}
+
+// The bits of a positive float that are left when its fraction is cut off.
+int32_t wholeBitsOf(float x) {
+  constexpr int kMantissaBits = 23, kExponentBias = 127;
+  const int exponent = (std::bit_cast<int32_t>(x) >> kMantissaBits) - kExponentBias;
+  return exponent < 0 ? 0 : -(1 << std::max(0, kMantissaBits - exponent));
+}
+
+// Takes `count` steps with the speed and the rounding that suit the first, which keeps all decisions out
+// of the recursion. Answers whether they suited the others too: the envelope only moves one way at one
+// speed, so it is enough to look at the end.
+bool advance(float start, float target, float* envelope, size_t count) {
+  const float speed = speedFor(start, target);
+  const int32_t wholeBits = wholeBitsOf(approach(start, target, speed));
+  auto value = simd::broadcast<Float4>(start);
+  for (size_t i = 0; i < count; ++i) {
+    value = simd::keepBits(approach(value, target, speed), wholeBits);
+    envelope[i] = value[0];
   }
-  limiter.envelopeSum = freshSum;
-  return sums;
+  return speedFor(value[0], target) == speed && wholeBitsOf(value[0]) == wholeBits;
+}
+
+Segment followPeak(float start, float peak) {
+  const float target = peak * kStepsPerUnit;
+  Segment envelope;
+  if (advance(start, target, envelope.data(), envelope.size())) return envelope;
+  for (size_t i = 1; i < envelope.size(); ++i) advance(envelope[i - 1], target, &envelope[i], 1);
+  return envelope;
+}
+
+// Over the segment's length up to each frame. Summed afresh each time, or rounding errors would pile up.
+Segment movingAverage(const Segment& earlier, const Segment& envelope) {
+  float sum = std::reduce(earlier.begin(), earlier.end());
+  Segment average;
+  for (size_t i = 0; i < kZorLimiterSegment; ++i) {
+    sum += envelope[i] - earlier[i];
+    average[i] = sum / (kZorLimiterSegment * kStepsPerUnit);
+  }
+  return average;
 }
 
 // Above each knee, half of the excess is let through.
-Segment gainsFor(const Segment& envelopeSums) {
+Segment gainsFor(const Segment& levels) {
   Segment gains;
   for (size_t i = 0; i < kZorLimiterSegment; i += simd::kLanes<Float4>) {
-    Float4 level = simd::load<Float4>(&envelopeSums[i]) / (kZorLimiterSegment * kStepsPerUnit);
+    auto level = simd::load<Float4>(&levels[i]);
     level = level > kKneeLow ? level : kKneeLow;  // where the gain comes out as exactly 1
     Float4 allowed = (kKneeLow + level) * 0.5f;
     allowed = allowed > kKneeHigh ? (kKneeHigh + allowed) * 0.5f : allowed;
@@ -79,6 +102,15 @@ Segment gainsFor(const Segment& envelopeSums) {
     simd::store(&gains[i], allowed / level);
   }
   return gains;
+}
+
+// Turns the delayed segment of every channel down by what the envelope asks for.
+void reduceGain(ZorLimiter& limiter, size_t channelCount, const Segment& envelope) {
+  if (std::max(peakOf(limiter.envelope.data()), peakOf(envelope.data())) <= kKneeLow * kStepsPerUnit) return;
+  const Segment gains = gainsFor(movingAverage(limiter.envelope, envelope));
+  for (size_t c = 0; c < channelCount; ++c) {
+    for (size_t i = 0; i < kZorLimiterSegment; ++i) limiter.delayed[c][i] *= gains[i];
+  }
 }
 
 }  // namespace
@@ -99,16 +131,17 @@ int32_t zor_limiter_process(float* const channels[], uint32_t channelCount, uint
     for (size_t c = 0; c < channelCount; ++c) peak = std::max(peak, peakOf(channels[c] + start));
     peak = std::min(peak, kMaxPeak);
 
-    const Segment gains = gainsFor(followEnvelope(*limiter, std::max(peak, limiter->previousPeak)));
+    const Segment envelope = followPeak(limiter->envelope.back(), std::max(peak, limiter->previousPeak));
+    reduceGain(*limiter, channelCount, envelope);
     limiter->previousPeak = peak;
+    limiter->envelope = envelope;
 
     for (size_t c = 0; c < channelCount; ++c) {
-      Segment scaled;
-      for (size_t i = 0; i < kZorLimiterSegment; ++i) scaled[i] = limiter->delayed[c][i] * gains[i];
-      std::copy_n(channels[c] + start, kZorLimiterSegment, limiter->delayed[c].begin());
-      zor_hard_clip(scaled.data(), channels[c] + start, kZorLimiterSegment, kLimit);
+      float* samples = channels[c] + start;
+      std::swap_ranges(samples, samples + kZorLimiterSegment, limiter->delayed[c].begin());
     }
   }
+  for (size_t c = 0; c < channelCount; ++c) zor_hard_clip(channels[c], channels[c], frames, kLimit);
   return ZOR_OK;
 }
 

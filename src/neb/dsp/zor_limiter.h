@@ -17,7 +17,6 @@ struct ZorLimiter {
   std::array<Segment, kZorLimiterMaxChannels> delayed{};
   float previousPeak = 0;
   Segment envelope{};  // over the last segment, in steps of 2^-23
-  float envelopeSum = 0;
 };
 
 int32_t zor_limiter_init(ZorLimiter* limiter);

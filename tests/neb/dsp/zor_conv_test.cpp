@@ -1,0 +1,130 @@
+#include "zor_conv.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "measure.h"
+#include "signals.h"
+#include "toolkit_support.h"
+
+namespace {
+
+void AddConvolution(const Signal& input, const Signal& response, Signal& sum) {
+  for (size_t n = 0; n < input.size(); ++n) {
+    double y = 0;
+    for (size_t k = 0; k <= n && k < response.size(); ++k) y += double{response[k]} * input[n - k];
+    sum[n] += y;
+  }
+}
+
+// One ear, with a filter for each of two inputs.
+struct Convolver {
+  Convolver(uint32_t length, uint32_t blockSize, uint8_t kind)
+      : block(blockSize),
+        fft(MakeFft(2 * block)),
+        filters(2, CallerMemory<ZorConvFilter>(zor_conv_filter_size(length, block, kind))),
+        acc(zor_conv_acc_size(length, block)),
+        scratch(zor_conv_work_size(block, kind)),
+        overlap(block) {
+    for (auto& filter : filters) EXPECT_EQ(zor_conv_filter_init(filter, length, block, kind), ZOR_OK);
+    EXPECT_EQ(zor_conv_acc_init(acc, length, block), ZOR_OK);
+  }
+
+  Signal Run(const std::vector<Signal>& inputs, int32_t expectedResult = ZOR_OK) {
+    Signal output(inputs[0].size());
+    std::vector<ZorComplex> spectrum(block + 1);
+    for (size_t start = 0; start < output.size(); start += block) {
+      for (size_t i = 0; i < inputs.size(); ++i) {
+        zor_fft_forward(fft, &inputs[i][start], spectrum.data(), scratch);
+        EXPECT_EQ(zor_conv_acc_mac(acc, spectrum.data(), filters[i], fft, scratch), expectedResult);
+      }
+      EXPECT_EQ(zor_conv_acc_output(acc, &output[start], overlap.data(), fft, scratch), ZOR_OK);
+    }
+    return output;
+  }
+
+  uint32_t block;
+  CallerMemory<ZorFft> fft;
+  std::vector<CallerMemory<ZorConvFilter>> filters;
+  CallerMemory<ZorConvAccumulator> acc;
+  CallerMemory<float> scratch;
+  Signal overlap;
+};
+
+TEST(Convolution, SumsItsInputsAsDirectConvolutionDoesInEveryStorageKind) {
+  constexpr int16_t kExponent = 13;
+  constexpr std::array<std::array<uint32_t, 2>, 6> kShapes{
+      {{1024, 512}, {300, 512}, {128, 128}, {257, 64}, {1, 8}, {20, 8}}};
+  for (const auto [length, block] : kShapes) {
+    const std::vector<Signal> inputs{Noise(7 * block, 1, 1), Noise(7 * block, 1, 2)};
+    std::array<std::vector<int16_t>, 2> words;
+    std::array<Signal, 2> responses;
+    Signal expected(7 * block);
+    for (size_t i = 0; i < 2; ++i) {
+      for (const float tap : Noise(length, 32767, 3 + i)) words[i].push_back(static_cast<int16_t>(tap));
+      responses[i] = Scaled(Signal(words[i].begin(), words[i].end()), 1.0f / (1 << kExponent));
+      AddConvolution(inputs[i], responses[i], expected);
+    }
+
+    for (const uint8_t kind : {ZOR_FILTER_I16, ZOR_FILTER_F32, ZOR_FILTER_SPECTRUM}) {
+      Convolver ear(length, block, kind);
+      for (const size_t i : {0, 1, 0}) {  // a second load must leave nothing of the first
+        const void* samples =
+            kind == ZOR_FILTER_I16 ? static_cast<void*>(words[i].data()) : responses[i].data();
+        ASSERT_EQ(zor_conv_filter_load(ear.filters[i], samples, kExponent, ear.fft, ear.scratch), ZOR_OK);
+        EXPECT_TRUE(zor_conv_filter_ready(ear.filters[i]));
+      }
+      EXPECT_LT(ErrorDb(ear.Run(inputs), expected), -120)
+          << length << " taps, block " << block << ", kind " << +kind;
+    }
+  }
+}
+
+TEST(Convolution, ADeferredFilterIsSilentUntilItsLastPartitionIsTransformed) {
+  Convolver ear(1500, 512, ZOR_FILTER_SPECTRUM);
+  ZorConvFilter* filter = ear.filters[0];
+  const Signal input = Noise(2048);
+  zor_conv_filter_load(filter, Impulse(1500, 1100).data(), 0, nullptr, nullptr);
+  EXPECT_EQ(zor_conv_filter_pending(filter), 3u);
+
+  zor_conv_filter_transform_pending(filter, 2, ear.fft, ear.scratch);
+  EXPECT_EQ(zor_conv_filter_transform_pending(filter, 1, MakeFft(8), ear.scratch), ZOR_ERR_UNSUPPORTED);
+  EXPECT_EQ(zor_conv_filter_pending(filter), 1u);
+  EXPECT_EQ(Peak(ear.Run({input}, ZOR_ERR_UNSUPPORTED)), 0);
+
+  zor_conv_filter_transform_pending(filter, 20, ear.fft, ear.scratch);
+  EXPECT_LT(MaxDifference(ear.Run({input}), Delayed(input, 1100)), 1e-5);
+}
+
+TEST(Convolution, ClearingDropsTheTail) {
+  Convolver ear(1024, 512, ZOR_FILTER_SPECTRUM);
+  zor_conv_filter_load(ear.filters[0], Impulse(1024, 600).data(), 0, ear.fft, ear.scratch);
+  ear.Run({Noise(512)});
+  zor_conv_acc_clear(ear.acc);
+  EXPECT_EQ(Peak(ear.Run({Signal(1536)})), 0);
+}
+
+TEST(Convolution, ABlockThatIsNoPowerOfTwoReadsOnlyTheFiltersLength) {
+  Convolver ear(1000, 300, ZOR_FILTER_F32);  // four partitions of 512
+  zor_conv_filter_load(ear.filters[0], Signal(1000, 1.0f).data(), 0, nullptr, nullptr);
+  const Samples stored(reinterpret_cast<float*>(ear.filters[0]->partitions), 2048);
+  EXPECT_EQ(MaxDifference(stored, Joined(Signal(1000, 1.0f), Signal(1048))), 0);
+}
+
+TEST(Convolution, RefusesWhatCannotBeLaidOut) {
+  Convolver ear(64, 32, ZOR_FILTER_F32);
+  EXPECT_EQ(zor_conv_filter_init(nullptr, 64, 32, ZOR_FILTER_F32), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_filter_init(ear.filters[0], 64, 32, 3), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_filter_init(ear.filters[0], 64, 0, ZOR_FILTER_F32), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_acc_init(nullptr, 64, 32), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_acc_init(ear.acc, 0, 32), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_acc_init(reinterpret_cast<ZorConvAccumulator*>(&ear.scratch[1]), 64, 32),
+            ZOR_ERR_MISALIGNED);
+  EXPECT_EQ(zor_conv_filter_release(nullptr), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_acc_release(nullptr), ZOR_ERR_INVALID_ARG);
+  EXPECT_EQ(zor_conv_filter_release(ear.filters[0]), ZOR_OK);
+  EXPECT_EQ(zor_conv_acc_release(ear.acc), ZOR_OK);
+}
+
+}  // namespace

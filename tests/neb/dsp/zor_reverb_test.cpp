@@ -1,0 +1,143 @@
+#include "zor_reverb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "measure.h"
+#include "signals.h"
+#include "toolkit_support.h"
+
+namespace {
+
+struct Reverb {
+  Reverb() { zor_reverb_create(&state, memory); }
+
+  StereoSignal Run(StereoSignal audio, size_t callSize = 512) {
+    Signal scratch(2 * callSize);
+    for (size_t start = 0; start < audio.left.size(); start += callSize) {
+      float* const ears[] = {&audio.left[start], &audio.right[start]};
+      EXPECT_EQ(
+          zor_reverb_process(state, ears, std::min(callSize, audio.left.size() - start), scratch.data()),
+          ZOR_OK);
+    }
+    return audio;
+  }
+
+  CallerMemory<std::byte> memory{zor_reverb_size()};
+  ZorReverb* state = nullptr;
+};
+
+struct Delays {
+  std::array<size_t, 5> left, right;
+  size_t crossFeed;
+};
+constexpr Delays kAt48000{{173, 223, 311, 383, 443}, {163, 191, 337, 439, 701}, 20};
+constexpr Delays kAt44100{{159, 205, 286, 352, 408}, {150, 176, 310, 404, 645}, 19};
+constexpr double kDefaultGain = 42598.0 / 65536;
+
+// One ear's tail from the difference equations. A cut-off of half the rate means no filter.
+Signal Tail(const Signal& input, double gain, double cutoffOverRate, const std::array<size_t, 5>& lengths) {
+  const double t = std::tan(std::numbers::pi * cutoffOverRate);
+  std::vector<double> y(input.size());
+  for (size_t n = 0; n < y.size(); ++n) {
+    const double x1 = n > 0 ? input[n - 1] : 0, y1 = n > 0 ? y[n - 1] : 0;
+    y[n] = cutoffOverRate == 0.5 ? gain * input[n] : (gain * t * (input[n] + x1) + (1 - t) * y1) / (1 + t);
+  }
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    const double g = 0.5 - 0.05 * k;
+    const std::vector<double> x = y;
+    for (size_t n = 0; n < y.size(); ++n) {
+      y[n] = -g * x[n] + (n < lengths[k] ? 0 : x[n - lengths[k]] + g * y[n - lengths[k]]);
+    }
+  }
+  return Signal(y.begin(), y.end());
+}
+
+void ExpectReverberated(const StereoSignal& actual, StereoSignal audio, double gain, double cutoffOverRate,
+                        const Delays& delays) {
+  const Signal left = Tail(audio.left, gain, cutoffOverRate, delays.left);
+  const Signal right = Tail(audio.right, gain, cutoffOverRate, delays.right);
+  const Signal toRight = Delayed(left, delays.crossFeed), toLeft = Delayed(right, delays.crossFeed);
+  for (size_t n = 0; n < left.size(); ++n) {
+    audio.left[n] += left[n] + 0.7 * toLeft[n];
+    audio.right[n] += right[n] + 0.7 * toRight[n];
+  }
+  EXPECT_LT(ErrorDb(actual.left, audio.left), -120);
+  EXPECT_LT(ErrorDb(actual.right, audio.right), -120);
+}
+
+const StereoSignal kInput{Noise(4000, 1, 1), Noise(4000, 1, 2)};
+
+TEST(Reverb, FollowsItsDifferenceEquationsInCallsOfAnySize) {
+  for (const size_t callSize : {512, 1, 37, 4000}) {
+    SCOPED_TRACE(callSize);
+    ExpectReverberated(Reverb().Run(kInput, callSize), kInput, kDefaultGain, 230.0 / 48000, kAt48000);
+  }
+}
+
+TEST(Reverb, AChangeOfRateEmptiesTheDelaysOnlyIfItHasLengthsForIt) {
+  constexpr double kGainAt44100 = -0.5 * 44100 / 48000;
+  Reverb reverb;
+  zor_reverb_set_gain(reverb.state, -32768);
+  zor_reverb_set_cutoff(reverb.state, 3000, 48000);
+  reverb.Run(
+      {Joined(kInput.left, Signal(100)), Joined(kInput.right, Signal(100))});  // the low-pass has died away
+
+  EXPECT_EQ(zor_reverb_set_rate(reverb.state, 44100), ZOR_OK);
+  ExpectReverberated(reverb.Run(kInput), kInput, kGainAt44100, 3000.0 / 44100, kAt44100);
+
+  EXPECT_EQ(zor_reverb_set_lengths(reverb.state, 32000), ZOR_ERR_NOT_FOUND);
+  EXPECT_EQ(zor_reverb_set_rate(reverb.state, 32000), ZOR_OK);
+  EXPECT_GT(Peak(SecondHalf(reverb.Run({Signal(400), Signal(400)}).left)), 0.01);
+  zor_reverb_flush(reverb.state);
+  ExpectReverberated(reverb.Run(kInput), kInput, kGainAt44100, 3000.0 / 32000, kAt44100);
+}
+
+TEST(Reverb, AGainOrCutOffOfZeroGivesNoTail) {
+  Reverb muted, closed;
+  zor_reverb_set_gain(muted.state, 0);
+  zor_reverb_set_cutoff(closed.state, 0, 48000);
+  EXPECT_EQ(muted.Run(kInput), kInput);
+  EXPECT_EQ(closed.Run(kInput), kInput);
+}
+
+TEST(Reverb, ACutOffFromHalfTheRateUpLeavesTheTailUnfiltered) {
+  for (const uint32_t cutoff : {24000u, 30000u, 0x80000001u}) {
+    Reverb reverb;
+    zor_reverb_set_cutoff(reverb.state, cutoff, 48000);
+    ExpectReverberated(reverb.Run(kInput), kInput, kDefaultGain, 0.5, kAt48000);
+  }
+}
+
+TEST(Reverb, TheTailEndsAtAFlushOrDiesAwayWithoutSubnormals) {
+  const StereoSignal silence{Signal(96000), Signal(96000)};
+  Reverb reverb;
+  reverb.Run(kInput);
+  EXPECT_EQ(zor_reverb_flush(reverb.state), ZOR_OK);
+  EXPECT_EQ(Peak(reverb.Run(silence).left), 0);
+  EXPECT_EQ(zor_reverb_flush(nullptr), ZOR_ERR_INVALID_ARG);
+
+  reverb.Run(kInput);
+  const Signal tail = reverb.Run(silence).right;
+  EXPECT_LT(Peak(SecondHalf(tail)), 1e-20);
+  EXPECT_TRUE(
+      std::none_of(tail.begin(), tail.end(), [](float x) { return std::fpclassify(x) == FP_SUBNORMAL; }));
+  EXPECT_EQ(reverb.state->lowPass[0].y1, 0);
+}
+
+TEST(Reverb, TheAllPassIsTheSameWithEveryInstructionSet) {
+  const Signal x = Noise(45, 1, 1), delayed = Noise(45, 1, 2);
+  for (const auto& [name, kernels] : RunnableKernels()) {
+    Signal samples = x, line = delayed;
+    kernels->allpass(samples.data(), line.data(), x.size(), 0.4f, 0.84f);
+    for (size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(samples[i], 0.84 * delayed[i] - 0.4 * x[i], 1e-6) << name;
+      EXPECT_NEAR(line[i], 0.4 * delayed[i] + x[i], 1e-6) << name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "zor_vec.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+
+#include "measure.h"
+#include "signals.h"
+#include "toolkit_support.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+TEST(VectorLoops, WorkOnTheirCountAndNoFurther) {
+  const Signal source{1, -2, 3};
+  Signal x{7, 7, 7};
+  zor_vec_copy(source.data(), x.data(), 2);
+  EXPECT_THAT(x, ElementsAre(1, -2, 7));
+  zor_vec_add(x.data(), source.data(), 2);
+  EXPECT_THAT(x, ElementsAre(2, -4, 7));
+  zor_vec_mac(source.data(), x.data(), 0.5f, 2);
+  EXPECT_THAT(x, ElementsAre(2.5, -5, 7));
+  zor_vec_scale(x.data(), -2, 2);
+  EXPECT_THAT(x, ElementsAre(-5, 10, 7));
+  zor_vec_scale_copy(source.data(), x.data(), 3, 2);
+  EXPECT_THAT(x, ElementsAre(3, -6, 7));
+  zor_vec_zero(x.data(), 2);
+  EXPECT_THAT(x, ElementsAre(0, 0, 7));
+
+  const std::array<int16_t, 3> words{1, 2, 3};
+  std::array<int16_t, 3> y{7, 7, 7};
+  zor_vec_copy_i16(words.data(), y.data(), 2);
+  zor_vec_zero_i16(y.data(), 1);
+  EXPECT_THAT(y, ElementsAre(0, 2, 7));
+}
+
+TEST(VectorLoops, SixteenBitSamplesScaleByTheirExponent) {
+  const std::array<int16_t, 3> words{16384, -32768, 3};
+  Signal x(3);
+  zor_vec_i16_to_f32(words.data(), x.data(), 15, 3);
+  EXPECT_THAT(x, ElementsAre(0.5, -1, 3.0 / 32768));
+  zor_vec_i16_to_f32(words.data(), x.data(), -2, 3);
+  EXPECT_THAT(x, ElementsAre(65536, -131072, 12));
+}
+
+TEST(VectorLoops, ComplexProductsAccumulateWithEveryInstructionSet) {
+  for (const size_t count : {0, 1, 3, 4, 7, 18, 513}) {
+    const Signal x = Noise(2 * count, 1, 1), h = Noise(2 * count, 1, 2), start = Noise(2 * count + 2, 1, 3);
+    Signal expected = start;
+    for (size_t i = 0; i < 2 * count; i += 2) {
+      const auto product = std::complex<double>(x[i], x[i + 1]) * std::complex<double>(h[i], h[i + 1]);
+      expected[i] += product.real();
+      expected[i + 1] += product.imag();
+    }
+    for (const auto& [name, kernels] : RunnableKernels()) {
+      Signal acc = start;
+      kernels->multiplyAccumulate(x.data(), h.data(), acc.data(), count);
+      EXPECT_LT(MaxDifference(acc, expected), 1e-6) << name << ", " << count << " bins";
+    }
+  }
+}
+
+TEST(BumpArena, AlignsEachBlockAndIsUnchangedByARefusal) {
+  ZorBumpArena arena{0x1004, 20};
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(zor_bump_alloc(10, 0, &arena)), 0x1008u);
+  EXPECT_EQ(zor_bump_alloc(1, 0, &arena), nullptr);  // the six bytes left are all padding
+  EXPECT_EQ(zor_bump_alloc(UINT32_MAX, 0, &arena), nullptr);
+  EXPECT_EQ(arena.next, 0x1012u);
+  EXPECT_EQ(arena.remaining, 6);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(zor_bump_alloc(0, 0, &arena)), 0x1018u);
+}
+
+TEST(Sizes, RoundUp) {
+  EXPECT_THAT((std::array{zor_next_pow2(1), zor_next_pow2(1024), zor_next_pow2(1025)}),
+              ElementsAre(1, 1024, 2048));
+  EXPECT_THAT((std::array{zor_ceil_div(300, 512), zor_ceil_div(1024, 512), zor_ceil_div(1025, 512)}),
+              ElementsAre(1, 2, 3));
+}
+
+}  // namespace
