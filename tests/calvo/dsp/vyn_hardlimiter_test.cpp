@@ -98,12 +98,15 @@ TEST(Limiter, SurvivesChangesOfLookaheadAndBlockLengthWhileLimiting) {
   }
 }
 
-// The search for the first peak would be resumed, after the second, at an entry long gone from the window.
+// A search that has just found a distant peak must not be resumed once that entry is gone from the window.
 TEST(Limiter, ForgetsItsSearchWhenTheLookaheadShrinks) {
-  vyn_hardlimiter_state limiter = MakeLimiter(4, 240);
-  Limited(limiter, Impulse(4 * kBlock, 4 * kBlock - 2));
+  vyn_hardlimiter_state limiter = MakeLimiter(1, 240);
+  Signal clicks(4 * kBlock);
+  for (size_t at = 80; at < clicks.size(); at += 230) clicks[at] = 1.01f;
+  Limited(limiter, clicks);
+  ASSERT_GT(limiter.core.queue.searchValid, 200);
   limiter.delayLength = 60;
-  Limited(limiter, Impulse(48), 48);
+  Limited(limiter, Signal(48), 48);
   EXPECT_LE(limiter.core.queue.searchValid, limiter.delayLength);
 }
 

@@ -95,14 +95,17 @@ TEST(Leveller, TurnsDownBeforeASuddenPeakInsteadOfClippingIt) {
   EXPECT_LT(std::count_if(burst.begin(), burst.end(), [](float x) { return std::abs(x) >= 1; }), 30);
 }
 
+// In the gap the gain starts to sink below 1, which is where the second burst finds it.
 TEST(Leveller, NeitherInvertsNorDropsOutUnderOverload) {
-  vyn_lvnhd_state lvnhd = MakeLeveller(0.707f, 0.25f);
-  // The first burst leaves the gain sinking below 1, which is where the second one finds it.
   const Signal burst = Noise(60 * kBlock, 4);
-  const Signal input = Joined(Joined(burst, Noise(60 * kBlock, 0.3)), burst);
-  const Signal out = Levelled(lvnhd, OnBothChannels(input)).left;
-  EXPECT_LE(Peak(out), 1);
-  for (size_t i = 40; i < out.size(); ++i) ASSERT_GT(out[i] / input[i - 40], 0.01) << i;
+  for (size_t gap = 10; gap <= 18; ++gap) {
+    vyn_lvnhd_state lvnhd = MakeLeveller(0.707f, 0.25f);
+    const Signal input = Joined(Joined(burst, Noise(gap * kBlock, 0.3)), burst);
+    const Signal out = Levelled(lvnhd, OnBothChannels(input)).left;
+    EXPECT_LE(Peak(out), 1);
+    for (size_t i = 40; i < out.size(); ++i)
+      ASSERT_GT(out[i] / input[i - 40], 0.05) << gap << " blocks, at " << i;
+  }
 }
 
 TEST(Leveller, PassesDigitalSilenceAndGivesBackItsGainInThePause) {
