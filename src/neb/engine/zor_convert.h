@@ -1,0 +1,12 @@
+// Conversion between the sample formats of zor_neb.h, planar or interleaved.
+#pragma once
+
+#include <cstdint>
+
+// Converts `frames` samples of each channel and moves its two pointers past them. Strides count samples.
+// Floats beyond full scale saturate, and NaN becomes 0, where the destination is an integer.
+//
+// ZOR_ERR_FORMAT for an unknown format; ZOR_ERR_VALUE at a null channel, those before it being converted.
+int32_t zor_convert_samples(const void** source, uint32_t sourceStride, uint32_t sourceFormat,
+                            void** destination, uint32_t destinationStride, uint32_t destinationFormat,
+                            uint32_t channels, uint32_t frames);
