@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "VYNTech_UtilCalvo.h"
 #include "vyntech/vyntech.h"
 
 namespace {
@@ -12,7 +13,9 @@ struct RegistryEntry {
 };
 
 // In the order in which hosts see them.
-constexpr std::initializer_list<RegistryEntry> kRegistry = {};
+constexpr std::initializer_list<RegistryEntry> kRegistry = {
+    {VYNTech_Calvo::kName, VYNTech_Calvo::Create},
+};
 
 }  // namespace
 

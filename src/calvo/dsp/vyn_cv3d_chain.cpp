@@ -1,0 +1,139 @@
+// The suite's processing chain and its gain staging.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "vyn_cv3d.h"
+
+namespace {
+
+// 24 dB over full scale: room for any mix, and far from where an energy or an envelope would overflow.
+constexpr float kInputLimit = 16.0f;
+constexpr float kMaxBoost = 32.0f;
+
+// One bad sample would otherwise stay in the recursive filters for good.
+void sanitise(StereoBlock x) {
+  for (const Block channel : x.channels())
+    for (float& sample : channel)
+      if (!(std::abs(sample) <= kInputLimit))
+        sample = std::isfinite(sample) ? std::copysign(kInputLimit, sample) : 0.0f;
+}
+
+void offerBoost(float& moduleBoost, float boost) {
+  if (within(boost, 1.0f, kMaxBoost)) moduleBoost = boost;
+}
+
+// The stages, each in place on one block.
+class Chain {
+ public:
+  Chain(vyn_cv3d_state& suite, StereoBlock x, void* workspace)
+      : m_Suite(suite),
+        m_Block(x),
+        m_Pair(x.pair()),
+        m_Frames(static_cast<int>(x.size())),
+        m_Workspace(workspace) {}
+
+  int runOn() {
+    if (const int result = levelling()) return result;
+    vyn_gain(m_Block, m_Suite.headroomGain);
+    if (const int result = dialog()) return result;
+    if (const int result = mainTechnology()) return result;
+    highPass();
+    if (const int result = graphicEq()) return result;
+    tone();
+    if (const int result = activeEq()) return result;
+    masterVolume();
+    if (m_Suite.mvolEnabled) offerBoost(m_Suite.limiter->boost, m_Suite.mvol->boostExcess);
+    const int result = limiter();
+    for (const Block channel : m_Block.channels()) vyn_clip(channel);
+    return result;
+  }
+
+  // The two delaying modules run disabled, so that switching the suite does not move the sound in time.
+  int runOff() {
+    const uint32_t levellingEnable = std::exchange(m_Suite.lvnhd->header.enable, 0);
+    const vyn_module_header limiterHeader =
+        std::exchange(m_Suite.limiter->header, {.enable = 0, .bypassGain = m_Suite.bypassGain});
+    int result = levelling();
+    if (result == VYN_OK) {
+      masterVolume();
+      result = limiter();
+    }
+    m_Suite.lvnhd->header.enable = levellingEnable;
+    m_Suite.limiter->header = limiterHeader;
+    return result;
+  }
+
+ private:
+  int levelling() { return vyn_lvnhd_process(m_Suite.lvnhd, &m_Pair, &m_Pair, m_Frames, m_Workspace); }
+  int dialog() { return vyn_parlog_process(m_Suite.parlog, &m_Pair, &m_Pair, m_Frames, m_Workspace); }
+
+  int mainTechnology() {
+    switch (m_Suite.mainTech) {
+      case VYN_CV3D_MAINTECH_None:
+        return VYN_OK;
+      case VYN_CV3D_MAINTECH_VEXAHD:
+      case VYN_CV3D_MAINTECH_AMHD:
+      case VYN_CV3D_MAINTECH_ZN3D:
+      case VYN_CV3D_MAINTECH_GRHD:
+        return vyn_zn3d_process(m_Suite.zn3d, &m_Pair, &m_Pair, m_Frames, m_Workspace);
+      case VYN_CV3D_MAINTECH_RVHP:
+        return vyn_rvhp_process(m_Suite.rvhp, &m_Pair, m_Frames, m_Workspace);
+      default:
+        return VYN_ERR_INVALID;
+    }
+  }
+
+  void highPass() {
+    vyn_iir_process(*m_Suite.hpf[0], m_Block.left);
+    vyn_iir_process(*m_Suite.hpf[1], m_Block.right);
+  }
+
+  int graphicEq() {
+    if (const int result = vyn_geq_process(m_Suite.geq[0], m_Pair.left, m_Frames, m_Workspace)) return result;
+    return vyn_geq_process(m_Suite.geq[1], m_Pair.right, m_Frames, m_Workspace);
+  }
+
+  void tone() { vyn_basstreble_process(m_Suite.tone, &m_Pair, m_Frames); }
+
+  int activeEq() {
+    const Block equalised = Workspace(m_Workspace, m_Frames).take();
+    for (size_t side = 0; side < m_Suite.aeq.size(); ++side) {
+      const Block channel = m_Block.channels()[side];
+      if (const int result = vyn_aeq_process(m_Suite.aeq[side], channel.data(), equalised.data(), m_Frames))
+        return result;
+      vyn_copy(equalised, channel);
+    }
+    return VYN_OK;
+  }
+
+  void masterVolume() { vyn_mvol_process(m_Suite.mvol, &m_Pair, m_Frames); }
+  int limiter() { return vyn_hardlimiter_process(m_Suite.limiter, &m_Pair, &m_Pair, m_Frames, m_Workspace); }
+
+  vyn_cv3d_state& m_Suite;
+  StereoBlock m_Block;
+  vyn_channel_pair m_Pair;
+  int m_Frames;
+  void* m_Workspace;
+};
+
+}  // namespace
+
+int vyn_cv3d_process(vyn_cv3d_state* suite, const vyn_channel_pair* in, const vyn_channel_pair* out,
+                     uint32_t n, void* workspace) {
+  const StereoBlock x = copiedToOutput(*in, *out, static_cast<int>(n));
+  sanitise(x);
+  Chain chain(*suite, x, workspace);
+  return suite->enable ? chain.runOn() : chain.runOff();
+}
+
+void vyn_cv3d_update_boost(vyn_cv3d_state* suite) {
+  float attenuation = suite->headroomGain;
+  if (suite->geq[0]->enable) attenuation *= suite->geqInputGain;
+  if (suite->aeq[0]->header.enable) attenuation *= suite->aeqInputGain;
+  if (suite->tone->header.enable) attenuation *= suite->toneInputGain;
+
+  suite->boost =
+      attenuation == 0.0f ? kMaxBoost : std::min(1.0f / attenuation * suite->boostOffset, kMaxBoost);
+  offerBoost(suite->mvolEnabled ? suite->mvol->boost : suite->limiter->boost, suite->boost);
+}
