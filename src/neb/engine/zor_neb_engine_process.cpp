@@ -1,5 +1,6 @@
 // The engine's chain, for one block.
 #include <bit>
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -57,18 +58,24 @@ bool zor_neb_engine_check_rates(const ZorNebEngine& engine) {
          (!equaliserRuns(engine) || engine.headphoneEq.record.sampleRate == engine.sampleRate);
 }
 
+// False for NaN too. Almost every block passes, and looking costs less than mending.
+bool isWithinInputLimit(const float* samples) {
+  using simd::Float4;
+  auto within = Float4{} == 0.0f;
+  for (uint32_t i = 0; i < kNebBlockSize; i += simd::kLanes<Float4>) {
+    const auto x = simd::load<Float4>(samples + i);
+    within &= x * x < kMaxInput * kMaxInput;
+  }
+  return within[0] && within[1] && within[2] && within[3];
+}
+
 // A sample that is not finite becomes silence: it would stay in the reverberator for ever.
 void applyInputGain(float* samples, float gain) {
-  using simd::Float4;
-  const auto highest = simd::broadcast<Float4>(kMaxInput);
-  const Float4 lowest = -highest;
-  for (uint32_t i = 0; i < kNebBlockSize; i += simd::kLanes<Float4>) {
-    auto x = simd::load<Float4>(samples + i);
-    const auto finite = x * 0.0f == 0.0f;
-    x = x < highest ? x : highest;
-    x = x > lowest ? x : lowest;
-    simd::store(samples + i, finite ? x * gain : Float4{});
+  if (!isWithinInputLimit(samples)) {
+    for (float& x : std::span(samples, kNebBlockSize))
+      x = std::isfinite(x) ? std::clamp(x, -kMaxInput, kMaxInput) : 0;
   }
+  if (gain != 1) zor_vec_scale(samples, gain, kNebBlockSize);
 }
 
 // Makes centre, left and right out of left and right. The input's own centre and other channels are dropped.

@@ -251,16 +251,20 @@ TEST(NebEngine, TheLimiterFollowsBothTheRoomAndTheDownmix) {
 }
 
 TEST(NebEngine, InputThatIsNotFiniteCountsAsSilenceAndHugeInputIsLimited) {
-  const auto render = [](const Signal& start) {
+  const auto render = [](size_t at, float sample) {
     Virtualiser neb;
     neb.MakeImmediate();
     neb.Set(ZOR_PARAM_NEB_BYPASS_CONV_I32, 1);
     neb.Set(ZOR_PARAM_NEB_GAIN_I32, -3000);
     Channels input = NoiseChannels(2, 1024);
-    std::copy(start.begin(), start.end(), input[1].begin());
+    input[1][at] = sample;
     return neb.Render(input);
   };
-  EXPECT_TRUE(render({NAN, INFINITY, -INFINITY, 3e38f, -2e9f}) == render({0, 0, 0, 1e9f, -1e9f}));
+  const struct {
+    size_t at;
+    float sample, countsAs;
+  } kCases[] = {{0, NAN, 0}, {5, INFINITY, 0}, {10, -INFINITY, 0}, {511, 3e38f, 1e9f}, {7, -1.001e9f, -1e9f}};
+  for (const auto& c : kCases) EXPECT_TRUE(render(c.at, c.sample) == render(c.at, c.countsAs)) << c.sample;
 }
 
 TEST(NebEngine, DelayedLoadingDownmixesUntilEveryPartitionIsTransformed) {
