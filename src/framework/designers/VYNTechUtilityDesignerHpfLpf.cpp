@@ -31,7 +31,7 @@ int32_t HpfLpf::Design(VYNSampleFormat format, uint32_t sampleRate, void* coefs,
   const auto cornerHz = static_cast<float>(std::min(m_State.frequencyHz, highestCornerHz(sampleRate)));
   const auto rate = static_cast<int32_t>(sampleRate);
   if (format == VYN_FORMAT_F32)
-    return DesignFloat(cornerHz, rate, static_cast<float*>(coefs), *bytes / sizeof(float));
+    return DesignFloat(cornerHz, rate, static_cast<float*>(coefs), *bytes / uint32_t{sizeof(float)});
 
   std::vector<std::byte> scratch(vyn_design_fixed_scratch_bytes(sections));
   if (format == VYN_FORMAT_I16)
