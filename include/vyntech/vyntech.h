@@ -115,7 +115,8 @@ class IVYNDSP {
 
   // Prepares for `channels` input channels at `sampleRate` Hz; may be called again to change either.
   //   "VYN Calvo"  32000, 44100 or 48000 Hz. After a refusal an initialised object carries on as before.
-  //   "ZOR NEB"    44100 or 48000 Hz; 2, 5, 6, 8 or 12 channels. A refusal undoes an earlier Init.
+  //   "ZOR NEB"    8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz; 2, 5, 6, 8 or 12
+  //                channels. Select a room afterwards. A refusal undoes an earlier Init.
   // False for anything else. An object left uninitialised by a refused request for two or more channels
   // answers false from Process.
   virtual bool Init(uint32_t channels, uint32_t sampleRate) = 0;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "VYNTech_UtilCalvo.h"
+#include "VYNTech_UtilNeb.h"
 #include "vyntech/vyntech.h"
 
 namespace {
@@ -15,6 +16,7 @@ struct RegistryEntry {
 // In the order in which hosts see them.
 constexpr std::initializer_list<RegistryEntry> kRegistry = {
     {VYNTech_Calvo::kName, VYNTech_Calvo::Create},
+    {VYNTech_Neb::kName, VYNTech_Neb::Create},
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ void ExpectNoObjectFor(const char* name) {
 }
 
 TEST(Exports, CreateEveryListedTechnologyWithItsBanner) {
+  EXPECT_THAT(ListedNames(), testing::ElementsAre("VYN Calvo", "ZOR NEB"));
   for (const std::string& name : ListedNames()) {
     DebugCapture log;
     const Technology technology = CreateTechnology(name.c_str());

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <random>
 
-#include "zorcsPB.pb.h"
-
 namespace {
 
 void Put(FileBytes& to, uint32_t value, int bytes = 4) {
@@ -68,18 +66,43 @@ void PutDataChunk(FileBytes& file, size_t dataOffsetField, const TestModel& mode
   EndChunk(file, payload);
 }
 
-template <class Message>
-void Describe(Message& message, const TestModel& model) {
-  message.set_uuid(model.uuid);
-  message.set_name(model.name);
+// Protocol buffers are written by hand: a test that linked the generated classes beside the shared library
+// would register every schema twice.
+
+void PutVarint(FileBytes& to, uint64_t value) {
+  for (; value >= 0x80; value >>= 7) to.push_back(static_cast<uint8_t>(value | 0x80));
+  to.push_back(static_cast<uint8_t>(value));
+}
+
+void PutNumberField(FileBytes& message, int field, int64_t value) {
+  PutVarint(message, field << 3);
+  PutVarint(message, value);
+}
+
+template <class Bytes>
+void PutBytesField(FileBytes& message, int field, const Bytes& bytes) {
+  PutVarint(message, field << 3 | 2);
+  PutVarint(message, bytes.size());
+  message.insert(message.end(), bytes.begin(), bytes.end());
+}
+
+// What rooms and equalisers share. In both, extType, extRef and coeffTables are consecutive fields.
+FileBytes EntryMessage(const TestModel& model, int extTypeField) {
+  FileBytes message, table, coefficients;
+  PutBytesField(message, 1, model.uuid);
+  PutBytesField(message, 2, model.name);
+  PutNumberField(message, 4, model.length);
   if (model.extRef) {
-    message.set_exttype(com::zor::pb::model::URI);
-    message.set_extref(*model.extRef);
+    PutNumberField(message, extTypeField, 0);
+    PutBytesField(message, extTypeField + 1, *model.extRef);
   }
-  auto& table = *message.add_coefftables();
-  table.set_samplerate(static_cast<int32_t>(model.sampleRate));
-  for (const int16_t exponent : model.exponents) table.add_coeff_16(exponent);
-  for (const int16_t sample : model.samples) table.add_coeff_16(sample);
+  for (const auto* values : {&model.exponents, &model.samples})
+    for (const int16_t value : *values)
+      PutVarint(coefficients, (static_cast<uint32_t>(value) << 1) ^ static_cast<uint32_t>(value >> 15));
+  PutNumberField(table, 1, 2 * model.sampleRate);
+  PutBytesField(table, 4, coefficients);
+  PutBytesField(message, extTypeField + 2, table);
+  return message;
 }
 
 TestModel MakeModel(const std::string& kind, uint32_t id, uint32_t pairs, uint32_t length,
@@ -138,26 +161,21 @@ FileBytes BuildNqc(const TestModelSet& set) {
 }
 
 FileBytes BuildZorcs(const std::vector<TestModelSet>& sets) {
-  com::zor::pb::qcm::Zorcs zorcs;
+  FileBytes file;
   for (const TestModelSet& set : sets) {
-    auto& listeningModel = *zorcs.add_model();
+    FileBytes listeningModel;
     for (const TestModel& room : set.rooms) {
-      auto& message = *listeningModel.add_rooms();
-      Describe(message, room);
-      message.set_brirlength(room.length);
-      message.set_channelmask(room.channelMask);
-      message.set_numpairs(room.pairs);
-      message.set_reverbgain(room.reverbGain);
-      message.set_reverbcut(room.reverbCutoff);
+      FileBytes message = EntryMessage(room, 9);
+      PutNumberField(message, 5, room.channelMask);
+      PutNumberField(message, 6, room.pairs);
+      PutNumberField(message, 7, room.reverbGain);
+      PutNumberField(message, 8, room.reverbCutoff);
+      PutBytesField(listeningModel, 3, message);
     }
-    for (const TestModel& eq : set.headphoneEqs) {
-      auto& message = *listeningModel.add_headphones();
-      Describe(message, eq);
-      message.set_ihpirlength(eq.length);
-    }
+    for (const TestModel& eq : set.headphoneEqs) PutBytesField(listeningModel, 4, EntryMessage(eq, 5));
+    PutBytesField(file, 3, listeningModel);
   }
-  const std::string bytes = zorcs.SerializeAsString();
-  return {bytes.begin(), bytes.end()};
+  return file;
 }
 
 FileBytes RoomRecord(const TestModel& room) {
