@@ -176,8 +176,8 @@ int vyn_cv3d_create(vyn_cv3d_state** out, void*, void*, VYNTechUtility* utility,
 
 void vyn_cv3d_defaults(vyn_cv3d_state* suite) {
   // The main technologies make room for themselves when they stand alone; here the headroom does that.
-  static_cast<vyn_module_header&>(*suite->zn3d) = {};
-  static_cast<vyn_module_header&>(*suite->rvhp) = {};
+  suite->zn3d->header = {};
+  suite->rvhp->header = {};
   suite->mvol->boost = kInitialVolumeBoost;
   vyn_cv3d_set_all(suite, &kInitialSettings);
 }

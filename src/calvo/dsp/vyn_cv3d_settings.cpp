@@ -120,14 +120,14 @@ vyn_cv3d_surround_settings surroundOf(const vyn_zn3d_state& zn3d) {
           .spaceLevel = core.vyn3d->space,
           .centreLevel = core.vyn3d->centre,
           .focusLevel = core.focusL.level,
-          .spaceHpfEnable = core.spaceHpf->enable,
+          .spaceHpfEnable = core.spaceHpf->header.enable,
           .spaceHpfCutoff = core.spaceHpf->cutoffIndex,
           .surroundBoost = zn3d.surroundBoost};
 }
 
 vyn_cv3d_bass_settings bassOf(const vyn_zn3d_core& core) {
   const vyn_grhd_state& bass = *core.bass;
-  return {.enable = bass.enable,
+  return {.enable = bass.header.enable,
           .level = bass.level,
           .audioSize = bass.audioSize,
           .analysisSize = bass.analysisSize,
@@ -208,7 +208,7 @@ int vyn_cv3d_set_main_tech(vyn_cv3d_state* suite, uint32_t mainTech) {
   suite->mainTech = static_cast<int32_t>(mainTech);
   const float inputGain = suite->mainTechInputGain[mainTech];
   if (mainTech == VYN_CV3D_MAINTECH_RVHP)
-    suite->rvhp->inputGain = inputGain;
+    suite->rvhp->header.inputGain = inputGain;
   else if (mainTech != VYN_CV3D_MAINTECH_None)
     vyn_zn3d_apply_preset(suite->zn3d, static_cast<Zn3dPreset>(mainTech), inputGain);
   return VYN_OK;
@@ -217,7 +217,7 @@ int vyn_cv3d_set_main_tech(vyn_cv3d_state* suite, uint32_t mainTech) {
 int vyn_cv3d_set_bass_block(vyn_cv3d_state* suite, const vyn_cv3d_bass_settings* bass) {
   if (!valid(*bass)) return VYN_ERR_RANGE;
   for (vyn_grhd_state* grhd : bassEnhancements(*suite)) {
-    grhd->enable = bass->enable != 0;
+    grhd->header.enable = bass->enable != 0;
     grhd->splitAnalysis = bass->splitAnalysis != 0;
     grhd->levelIndependent = bass->levelIndependent != 0;
     grhd->compressorLevel = bass->compressorLevel;
@@ -249,7 +249,7 @@ int vyn_cv3d_set_surround_block(vyn_cv3d_state* suite, const vyn_cv3d_surround_s
   core.vyn3d->space = surround->spaceLevel;
   core.vyn3d->centre = surround->centreLevel;
   vyn_zn3d_set_focus_level(suite->zn3d, surround->focusLevel);
-  core.spaceHpf->enable = surround->spaceHpfEnable != 0;
+  core.spaceHpf->header.enable = surround->spaceHpfEnable != 0;
   vyn_zn3d_spacehpf_set_cutoff(core.spaceHpf, surround->spaceHpfCutoff);
   suite->zn3d->surroundBoost = surround->surroundBoost;
   return VYN_OK;
@@ -310,9 +310,9 @@ int vyn_cv3d_set_gains(vyn_cv3d_state* suite, const vyn_cv3d_gain_settings* gain
   if (!valid(*gains)) return VYN_ERR_RANGE;
   suite->mainTechInputGain = gains->mainTechInput;
   if (suite->mainTech == VYN_CV3D_MAINTECH_RVHP)
-    suite->rvhp->inputGain = gains->mainTechInput[suite->mainTech];
+    suite->rvhp->header.inputGain = gains->mainTechInput[suite->mainTech];
   else if (suite->mainTech != VYN_CV3D_MAINTECH_None)
-    suite->zn3d->inputGain = gains->mainTechInput[suite->mainTech];
+    suite->zn3d->header.inputGain = gains->mainTechInput[suite->mainTech];
 
   suite->geqInputGain = suite->geq[0]->inputGain = suite->geq[1]->inputGain = gains->geqInput;
   suite->toneInputGain = suite->tone->header.inputGain = gains->toneInput;

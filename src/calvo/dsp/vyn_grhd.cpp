@@ -308,9 +308,9 @@ int vyn_grhd_set_clarity(vyn_grhd_state* grhd, float level) {
 void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, void* workspace) {
   const StereoBlock x = blockOf(*io, static_cast<int>(n));
   const StereoBlock bassOut = Workspace(workspace, x.size()).takeStereo();
-  if (!grhd->enable)
+  if (!grhd->header.enable)
     for (const Block channel : bassOut.channels()) std::fill(channel.begin(), channel.end(), 0.0f);
-  runModule(*grhd, x, [&] {
+  runModule(grhd->header, x, [&] {
     if (grhd->mode == VYN_GRHD_MODE_STEREO)
       enhance<2>(*grhd, x, bassOut);
     else

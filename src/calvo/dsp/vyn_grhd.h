@@ -41,8 +41,8 @@ struct vyn_grhd_work {
   float gain = 0.0f;
 };
 
-struct vyn_grhd_state : vyn_module_header {
-  vyn_grhd_state() : vyn_module_header{1, 0.5f, 1.0f, 0.707f} {}
+struct vyn_grhd_state {
+  vyn_module_header header{1, 0.5f, 1.0f, 0.707f};
 
   uint32_t levelIndependent = 1;  // 1: the adaptive compressor, else the fixed one
   uint32_t splitAnalysis = 0;     // 1: the envelope comes from the bands of the analysis size

@@ -99,7 +99,7 @@ int vyn_rvhp_create(vyn_rvhp_state** out, void* buffer, VYNAllocFn alloc, void* 
 
 void vyn_rvhp_defaults(vyn_rvhp_state* rvhp) {
   rvhp->decoder->mode = VYN_RVD_CINEMA;
-  rvhp->bass->inputGain = rvhp->bass->bypassGain = 1.0f;
+  rvhp->bass->header.inputGain = rvhp->bass->header.bypassGain = 1.0f;
   rvhp->bass->mode = VYN_GRHD_MODE_MONO;
   vyn_grhd_set_sizes(rvhp->bass, 1, 1);
 }
@@ -120,6 +120,6 @@ int vyn_rvhp_set_bass_clarity(vyn_rvhp_state* rvhp, float level) {
 
 int vyn_rvhp_process(vyn_rvhp_state* rvhp, vyn_channel_pair* io, int n, void* workspace) {
   const StereoBlock x = blockOf(*io, n);
-  runModule(*rvhp, x, [&] { render(*rvhp, x, Workspace(workspace, x.size())); });
+  runModule(rvhp->header, x, [&] { render(*rvhp, x, Workspace(workspace, x.size())); });
   return VYN_OK;
 }

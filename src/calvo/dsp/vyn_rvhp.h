@@ -7,8 +7,8 @@
 #include "vyn_rvdecoder.h"
 #include "vyn_spatia.h"
 
-struct vyn_rvhp_state : vyn_module_header {
-  vyn_rvhp_state() : vyn_module_header{1, 0.5f, 1.0f, 0.5f} {}
+struct vyn_rvhp_state {
+  vyn_module_header header{1, 0.5f, 1.0f, 0.5f};
 
   uint32_t decoderOn = 1;  // 1: the matrix decoder, else a passive matrix
   vyn_rvdecoder_state* decoder = nullptr;

@@ -221,14 +221,14 @@ void runSpatialStage(vyn_zn3d_state& zn3d, StereoBlock x, Workspace scratch) {
 }
 
 void setCoreDefaults(vyn_zn3d_core& core) {
-  core.inputGain = 1.0f;
+  core.header.inputGain = 1.0f;
   core.threeDOn = 0;
   core.mix.centreGain = kZn3dCentreGain;
   core.frontDivisor = 0.25f;
   core.ambiraLevel = 1.0f;
   core.dialogClarity.level = 0.4f;
   core.definitionL.level = core.definitionR.level = 0.0f;
-  core.spaceHpf->enable = 1;
+  core.spaceHpf->header.enable = 1;
   vyn_zn3d_spacehpf_set_cutoff(core.spaceHpf, 1);
   core.bass->level = 0.4f;
   vyn_grhd_set_sizes(core.bass, 1, 1);
@@ -268,7 +268,7 @@ void vyn_zn3d_reset(vyn_zn3d_state* zn3d) {
 }
 
 void vyn_zn3d_apply_preset(vyn_zn3d_state* zn3d, Zn3dPreset preset, float inputGain) {
-  if (within(inputGain, 0.0f, 1.0f)) zn3d->inputGain = inputGain;
+  if (within(inputGain, 0.0f, 1.0f)) zn3d->header.inputGain = inputGain;
   zn3d->spatialOn = zn3d->core->threeDOn = preset != Zn3dPreset::GrhdOnly;
   zn3d->core->focusL.enable = zn3d->core->focusR.enable = preset == Zn3dPreset::Vexahd;
   if (preset == Zn3dPreset::Zn3d)
@@ -318,7 +318,7 @@ int vyn_zn3d_process(vyn_zn3d_state* zn3d, const vyn_channel_pair* in, vyn_chann
                      void* workspace) {
   const StereoBlock x = copiedToOutput(*in, *out, n);
   const bool spatial = zn3d->spatialOn == 1 && zn3d->mode == kZn3dModeZn3d;
-  runModule(*zn3d, x, [&] {
+  runModule(zn3d->header, x, [&] {
     if (spatial) runSpatialStage(*zn3d, x, Workspace(workspace, x.size()));
     vyn_zn3d_core_process(zn3d->core, out, out, n, workspace);
     if (spatial) vyn_gain(x, zn3d->levelGain);

@@ -42,8 +42,8 @@ struct vyn_zn3d_rate {
   Biquad outputFilter, boostFilter1, boostFilter2;
 };
 
-struct vyn_zn3d_state : vyn_module_header {
-  vyn_zn3d_state() : vyn_module_header{1, 0.5f, 1.0f, 0.707f} {}
+struct vyn_zn3d_state {
+  vyn_module_header header{1, 0.5f, 1.0f, 0.707f};
 
   uint32_t spatialOn = 0;  // 1 lets the spatial stage run in ZN3D mode
   uint32_t mode = kZn3dModeZn3d;

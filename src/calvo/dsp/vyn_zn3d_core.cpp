@@ -87,7 +87,7 @@ void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBloc
 }
 
 void enhanceBass(vyn_grhd_state& bass, uint32_t bassOut, StereoBlock x, Workspace scratch) {
-  if (!bass.enable) return;
+  if (!bass.header.enable) return;
   vyn_channel_pair pair = x.pair();
   bass.bassOut = bassOut;
   vyn_grhd_process(&bass, &pair, static_cast<uint32_t>(x.size()), scratch.rest());
@@ -114,7 +114,7 @@ void runVexahd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
 
   if (core.threeDOn == 1) vyn_zn3d_vyn3d_process(core.vyn3d, &pair, &pair, n, withoutBass.left);
   const StereoBlock source = copiedToOutput(pair, withoutBass, n);
-  if (core.bass->enable) {
+  if (core.bass->header.enable) {
     add(bass.left, x.left);
     add(core.bass->mode == VYN_GRHD_MODE_STEREO ? bass.right : bass.left, x.right);
   }
@@ -163,10 +163,10 @@ int vyn_zn3d_core_create(vyn_zn3d_core** out, void* buffer, VYNAllocFn alloc, vo
 }
 
 void vyn_zn3d_core_defaults(vyn_zn3d_core* core) {
-  core->bass->inputGain = core->bass->bypassGain = 1.0f;
+  core->bass->header.inputGain = core->bass->header.bypassGain = 1.0f;
   core->bass->level = 0.3f;
   vyn_grhd_set_sizes(core->bass, 4, 4);
-  core->spaceHpf->enable = 0;
+  core->spaceHpf->header.enable = 0;
 }
 
 int vyn_zn3d_core_init_32000(vyn_zn3d_core* core) { return init(*core, k32000); }
@@ -177,6 +177,6 @@ int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_c
                           void* workspace) {
   const StereoBlock x = copiedToOutput(*in, *out, n);
   const auto runPath = core->path == kZn3dPathVexahd ? runVexahd : runAmhd;
-  runModule(*core, x, [&] { runPath(*core, x, Workspace(workspace, x.size())); });
+  runModule(core->header, x, [&] { runPath(*core, x, Workspace(workspace, x.size())); });
   return VYN_OK;
 }

@@ -28,8 +28,8 @@ struct vyn_zn3d_network {
   T surroundHighPass, surroundLowPass, surroundBand;
 };
 
-struct vyn_zn3d_core : vyn_module_header {
-  vyn_zn3d_core() : vyn_module_header{1, 0.5f, 1.0f, 1.0f} {}
+struct vyn_zn3d_core {
+  vyn_module_header header{1, 0.5f, 1.0f, 1.0f};
 
   uint32_t threeDOn = 1;  // 1 runs the upmix or the VYN3D stage
   uint32_t path = kZn3dPathAmhd;

@@ -48,7 +48,7 @@ int vyn_zn3d_spacehpf_set_cutoff(vyn_zn3d_spacehpf* hpf, uint32_t index) {
 
 int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n) {
   const StereoBlock x = blockOf(*io, n);
-  runModule(*hpf, x, [&] {
+  runModule(hpf->header, x, [&] {
     vyn_gain(x, 0.5f);
     vyn_sum_diff(x);
     vyn_iir_process(*hpf->iir, x.right);

@@ -7,9 +7,10 @@
 inline constexpr uint32_t kSpaceHpfCustomCutoff = 9;
 inline constexpr int kSpaceHpfOrder = 2;
 
-struct vyn_zn3d_spacehpf : vyn_module_header {
+struct vyn_zn3d_spacehpf {
   using Cascade = std::array<float, kSectionFloats + 1>;
 
+  vyn_module_header header;
   uint32_t cutoffIndex = 0;
   Cascade custom{};
   std::array<Cascade, kSpaceHpfCustomCutoff> tables{};

@@ -47,6 +47,6 @@ int vyn_zn3d_vyn3d_init_48000(vyn_zn3d_vyn3d* stage) { return init(*stage, k4800
 int vyn_zn3d_vyn3d_process(vyn_zn3d_vyn3d* stage, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
                            float* /*workspace*/) {
   const StereoBlock x = copiedToOutput(*in, *out, n);
-  runModule(*stage, x, [&] { rebuild(*stage, x); });
+  runModule(stage->header, x, [&] { rebuild(*stage, x); });
   return VYN_OK;
 }

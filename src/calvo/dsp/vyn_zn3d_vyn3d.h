@@ -3,7 +3,8 @@
 
 #include "vyn_common.h"
 
-struct vyn_zn3d_vyn3d : vyn_module_header {
+struct vyn_zn3d_vyn3d {
+  vyn_module_header header;
   float space = 0.8f;   // weight of the difference, 0..1
   float centre = 0.5f;  // weight of the sum, 0..1
 

@@ -113,7 +113,7 @@ TEST(BassEnhancement, HoldsApartExactlyWhatItWouldAdd) {
     EXPECT_EQ(sum, adding.Play(StereoNoise(kBlock)));
     EXPECT_NE(sum, rest);
 
-    holding->enable = 0;
+    holding->header.enable = 0;
     EXPECT_EQ(holding.Play(StereoNoise(kBlock)).left, Scaled(StereoNoise(kBlock).left, 0.707f));
     EXPECT_EQ(Peak({left, 2 * kBlock}), 0);
   }

@@ -11,7 +11,7 @@ const Signal kImpulse = Impulse(16 * kBlock);
 // Starts with the passive matrix and no bass enhancement, and so is linear.
 struct Headphone : OwnedModule<vyn_rvhp_state, vyn_rvhp_create, vyn_rvhp_bytes, 15> {
   explicit Headphone(int (*init)(vyn_rvhp_state*) = vyn_rvhp_init_48000) : OwnedModule(init) {
-    Get()->decoderOn = Get()->bass->enable = 0;
+    Get()->decoderOn = Get()->bass->header.enable = 0;
   }
   StereoSignal Play(const StereoSignal& input) {
     return InBlocks(input, [&](vyn_channel_pair x, int n) { vyn_rvhp_process(Get(), &x, n, Scratch()); });
@@ -72,7 +72,7 @@ TEST(SurroundToHeadphone, DefinitionAndBassWorkOnTheRenderedPair) {
   const Signal added = Mixed(bright.Play(OnTheLeft(kImpulse)).right, dry.right, -1);
   EXPECT_NEAR(ResponseDbAt(added, 12000, 48000), ResponseDbAt(dry.right, 12000, 48000), 0.3);
 
-  bassy->bass->enable = plain->bass->enable = 1;
+  bassy->bass->header.enable = plain->bass->header.enable = 1;
   EXPECT_EQ(bassy.Play(OnTheLeft(kImpulse)), InBlocks(dry, [&](vyn_channel_pair x, int n) {
               vyn_grhd_process(plain->bass, &x, n, plain.Scratch());
             }));
@@ -80,7 +80,7 @@ TEST(SurroundToHeadphone, DefinitionAndBassWorkOnTheRenderedPair) {
 
 TEST(SurroundToHeadphone, DisabledOnlyHalvesTheSignal) {
   Headphone rvhp;
-  rvhp->enable = 0;
+  rvhp->header.enable = 0;
   EXPECT_EQ(rvhp.Play(OnTheLeft(kImpulse)), OnTheLeft(Scaled(kImpulse, 0.5f)));
 }
 

@@ -18,8 +18,8 @@ const Signal kImpulse = Impulse(16 * kBlock);
 struct Core : OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> {
   explicit Core(int (*init)(vyn_zn3d_core*) = vyn_zn3d_core_init_48000) : OwnedModule(init) {
     vyn_zn3d_core& core = *Get();
-    core.inputGain = 1;
-    core.threeDOn = core.bass->enable = core.dialogClarity.enable = 0;
+    core.header.inputGain = 1;
+    core.threeDOn = core.bass->header.enable = core.dialogClarity.enable = 0;
     core.definitionL.enable = core.definitionR.enable = 0;
   }
   StereoSignal Play(const StereoSignal& input) {
@@ -90,7 +90,7 @@ TEST(Zn3dCore, VexahdLeadsTheBassRoundTheVyn3dStage) {
   for (const uint32_t mode : {VYN_GRHD_MODE_MONO, VYN_GRHD_MODE_STEREO}) {
     Core muted, full, none;
     for (Core* core : {&muted, &full, &none}) {
-      (*core)->bass->enable = 1;
+      (*core)->bass->header.enable = 1;
       (*core)->bass->mode = mode;
     }
     none->bass->level = 0;
@@ -125,7 +125,7 @@ TEST(SpaceHpf, CutsTheDifferenceAtEachCutoffAndLeavesTheSum) {
   for (const auto& [rate, init] : kRates)
     for (uint32_t index = 0; index < kCutoffsHz.size(); ++index) {
       Core core;
-      core->spaceHpf->enable = 1;
+      core->spaceHpf->header.enable = 1;
       ASSERT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, index), VYN_OK);
       init(core.Get());
       const StereoSignal out = core.Play(OnTheLeft(kImpulse));
@@ -138,7 +138,7 @@ TEST(SpaceHpf, CutsTheDifferenceAtEachCutoffAndLeavesTheSum) {
 
 TEST(SpaceHpf, RunsTheCustomFilterAndRefusesAnIndexBeyondIt) {
   Core core;
-  core->spaceHpf->enable = 1;
+  core->spaceHpf->header.enable = 1;
   ASSERT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, 9), VYN_OK);
   EXPECT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, 10), VYN_ERR_RANGE);
   core->spaceHpf->custom = {0, 1, 0, 0, 0, 0.5f};

@@ -23,7 +23,7 @@ struct Surround : OwnedModule<vyn_zn3d_state, vyn_zn3d_create, vyn_zn3d_bytes, 4
 TEST(VirtualSurround, DelaysQuietMonoByOneFrameThroughAShelfAndTheBoost) {
   for (const auto& [rate, init] : kRates) {
     Surround plain(init), boosted(init);
-    plain->core->enable = boosted->core->enable = 0;
+    plain->core->header.enable = boosted->core->header.enable = 0;
     boosted->surroundBoost = 1;
     const StereoSignal impulse = OnBothChannels(Impulse(16 * kBlock));
     const Signal response = plain.Play(impulse).left, withBoost = boosted.Play(impulse).right;
@@ -40,7 +40,7 @@ TEST(VirtualSurround, DelaysQuietMonoByOneFrameThroughAShelfAndTheBoost) {
 
 TEST(VirtualSurround, CombsFollowTheirDifferenceEquationAcrossJumps) {
   Surround zn3d;
-  zn3d->core->enable = 0;
+  zn3d->core->header.enable = 0;
   zn3d->rate.outputFilter = {1, 0, 0, 0, 0};
   zn3d->levelL = zn3d->levelR = 0.02f;
   constexpr int kFrame = 96, kFrames = 300;
@@ -107,7 +107,7 @@ TEST(VirtualSurround, EachPresetGivesItsOwnGainToMono) {
   for (const auto& [preset, gain] : cases)
     for (const auto& previous : cases) {
       Surround zn3d;
-      zn3d->core->bass->enable = zn3d->core->dialogClarity.enable = 0;
+      zn3d->core->bass->header.enable = zn3d->core->dialogClarity.enable = 0;
       ASSERT_EQ(vyn_zn3d_set_focus_level(zn3d.Get(), 0.25f), VYN_OK);
       vyn_zn3d_apply_preset(zn3d.Get(), previous.first, 0.5f);
       vyn_zn3d_apply_preset(zn3d.Get(), preset, 2);
