@@ -15,6 +15,7 @@ namespace simd {
 
 using Float4 [[gnu::vector_size(16)]] = float;
 using Float8 [[gnu::vector_size(32)]] = float;
+using Int4 [[gnu::vector_size(16)]] = int32_t;  // also what comparing two Float4 gives
 
 template <class Vector>
 inline constexpr int kLanes = sizeof(Vector) / sizeof(float);
@@ -39,8 +40,16 @@ VYN_SIMD_INLINE Vector broadcast(float x) {
 
 // Clears the bits of every lane that are not in the mask.
 VYN_SIMD_INLINE Float4 keepBits(Float4 v, int32_t mask) {
-  using Int4 [[gnu::vector_size(16)]] = int32_t;
   return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & mask);
+}
+
+// The first Count lanes (1 or 2) of `entering`, followed by as many of v as still fit.
+template <size_t Count>
+VYN_SIMD_INLINE Float4 shiftIn(Float4 entering, Float4 v) {
+  if constexpr (Count == 1)
+    return __builtin_shufflevector(entering, __builtin_shufflevector(v, v, 0, 0, 1, 2), 0, 5, 6, 7);
+  else
+    return __builtin_shufflevector(entering, v, 0, 1, 4, 5);
 }
 
 // The rearrangements below take Float4, Float8, and float as a vector of one lane.

@@ -47,8 +47,8 @@ int vyn_basstreble_init_48000(vyn_basstreble_state* tone) { return init(*tone, 4
 int vyn_basstreble_process(vyn_basstreble_state* tone, const vyn_channel_pair* x, uint32_t n) {
   const StereoBlock block = blockOf(*x, static_cast<int>(n));
   runModule(tone->header, block, [&] {
-    vyn_biquad(block, tone->bassTable[tone->bassIndex + kToneRangeDb], tone->bassState);
-    vyn_biquad(block, tone->trebleTable[tone->trebleIndex + kToneRangeDb], tone->trebleState);
+    vyn_biquad_pair(block, tone->bassTable[tone->bassIndex + kToneRangeDb], tone->bassState,
+                    tone->trebleTable[tone->trebleIndex + kToneRangeDb], tone->trebleState);
   });
   return VYN_OK;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "vyn_pipeline.h"
 
 namespace {
 
@@ -49,6 +52,93 @@ void runSection(Block x, const Section c, State& stored) {
   for (float& sample : x) sample = tick(c, state, sample);
   stored = flushed(state);
 }
+
+struct CascadeSection {
+  Biquad coefs;
+  BiquadState* state;
+};
+
+struct BiquadLanes {
+  simd::Float4 b0 = simd::broadcast<simd::Float4>(1.0f), b1{}, b2{}, a1{},
+               a2{};  // a spare lane passes through
+  std::array<simd::Float4, 2> state{};
+  std::array<simd::Float4, 1> out{};
+
+  void tick(const std::array<simd::Float4, 1>& in) {
+    const simd::Float4 x = in[0], y = b0 * x + state[0];
+    state = {b1 * x + state[1] + a1 * y, b2 * x + a2 * y};
+    out = {y};
+  }
+};
+
+// `sections` lists at most kStages stages, each as one section for every channel.
+template <size_t kStages, size_t kChannels>
+void runPipelined(std::array<Block, kChannels> x, std::span<const CascadeSection> sections) {
+  Pipeline<BiquadLanes, kStages, kChannels> pipeline;
+  for (size_t k = 0; k < sections.size(); ++k) {
+    BiquadLanes& lanes = pipeline.vectorOf(k / kChannels);
+    const size_t lane = pipeline.laneOf(k / kChannels, k % kChannels);
+    const auto& [c, state] = sections[k];
+    lanes.b0[lane] = c.b0;
+    lanes.b1[lane] = c.b1;
+    lanes.b2[lane] = c.b2;
+    lanes.a1[lane] = c.a1;
+    lanes.a2[lane] = c.a2;
+    lanes.state[0][lane] = state->s1;
+    lanes.state[1][lane] = state->s2;
+  }
+  pipeline.run(x);
+  for (size_t k = 0; k < sections.size(); ++k) {
+    const BiquadLanes& lanes = pipeline.vectorOf(k / kChannels);
+    const size_t lane = pipeline.laneOf(k / kChannels, k % kChannels);
+    *sections[k].state = flushed(BiquadState{lanes.state[0][lane], lanes.state[1][lane]});
+  }
+}
+
+// Three vectors keep the arithmetic units busy; more would only spill from the registers.
+constexpr size_t kSectionsAtOnce = 12;
+
+template <size_t kChannels>
+void runGroup(std::array<Block, kChannels> x, std::span<const CascadeSection> group) {
+  if (group.size() > 8)
+    runPipelined<kSectionsAtOnce / kChannels>(x, group);
+  else if (group.size() > 4)
+    runPipelined<8 / kChannels>(x, group);
+  else if (!group.empty())
+    runPipelined<4 / kChannels>(x, group);
+}
+
+// A band that is switched off, once its last sound has left it.
+bool isIdle(const CascadeSection& section) {
+  const auto& [c, state] = section;
+  return c.b0 == 1.0f && c.b1 == 0.0f && c.b2 == 0.0f && c.a1 == 0.0f && c.a2 == 0.0f && state->s1 == 0.0f &&
+         state->s2 == 0.0f;
+}
+
+struct Cascade {
+  const float* coefs;
+  BiquadState* states;
+
+  CascadeSection section(size_t k) const {
+    const float* c = coefs + k * kSectionFloats;
+    return {{c[0], c[1], c[2], c[3], c[4]}, states + k};
+  }
+};
+
+// One cascade of `length` sections for each channel.
+template <size_t kChannels>
+void runCascades(std::array<Block, kChannels> x, std::array<Cascade, kChannels> cascades, size_t length) {
+  std::array<CascadeSection, kSectionsAtOnce> group;
+  size_t count = 0;
+  for (size_t k = 0; k < length; ++k) {
+    for (const Cascade& cascade : cascades) group[count++] = cascade.section(k);
+    if (std::all_of(&group[count - kChannels], group.data() + count, isIdle)) count -= kChannels;
+    if (count == group.size() || k + 1 == length) runGroup(x, {group.data(), std::exchange(count, 0)});
+  }
+  for (size_t c = 0; c < kChannels; ++c) vyn_gain(x[c], cascades[c].coefs[length * kSectionFloats]);
+}
+
+bool isRunning(const vyn_iir& iir) { return iir.enable && iir.coefs; }
 
 int nextInRing(int position) { return position + 1 == kRingLength ? 0 : position + 1; }
 
@@ -127,11 +217,16 @@ void vyn_first_order_df1(Block x, const FirstOrder& c, FirstOrderDf1State& state
 }
 
 void vyn_iir_cascade(Block x, const float* coefs, std::span<BiquadState> states) {
-  for (BiquadState& state : states) {
-    vyn_biquad(x, {coefs[0], coefs[1], coefs[2], coefs[3], coefs[4]}, state);
-    coefs += kSectionFloats;
-  }
-  vyn_gain(x, *coefs);
+  runCascades<1>({x}, {{{coefs, states.data()}}}, states.size());
+}
+
+void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState, 2>& firstStates,
+                     const Biquad& second, std::array<BiquadState, 2>& secondStates) {
+  const std::array<CascadeSection, 4> sections{{{first, &firstStates[0]},
+                                                {first, &firstStates[1]},
+                                                {second, &secondStates[0]},
+                                                {second, &secondStates[1]}}};
+  runGroup(x.channels(), sections);
 }
 
 int vyn_iir_create(vyn_iir** out, void* buffer, VYNAllocFn alloc, void* context, int maxOrder) {
@@ -156,7 +251,16 @@ int vyn_iir_set_coefs(vyn_iir* iir, int order, const float* coefs) {
 }
 
 void vyn_iir_process(vyn_iir& iir, Block x) {
-  if (iir.enable && iir.coefs) vyn_iir_cascade(x, iir.coefs, {iir.state, static_cast<size_t>(iir.sections)});
+  if (isRunning(iir)) vyn_iir_cascade(x, iir.coefs, {iir.state, static_cast<size_t>(iir.sections)});
+}
+
+void vyn_iir_process(vyn_iir& left, vyn_iir& right, StereoBlock x) {
+  if (isRunning(left) && isRunning(right) && left.sections == right.sections) {
+    runCascades<2>(x.channels(), {{{left.coefs, left.state}, {right.coefs, right.state}}}, left.sections);
+  } else {
+    vyn_iir_process(left, x.left);
+    vyn_iir_process(right, x.right);
+  }
 }
 
 void vyn_fir(ConstBlock x, const float* taps, int tapCount, Block y, float* history) {

@@ -80,12 +80,16 @@ void vyn_first_order_df1(Block x, const FirstOrder& c, FirstOrderDf1State& state
 // The same section on two signals, for the price of one.
 void vyn_biquad(StereoBlock x, const Biquad& c, std::array<BiquadState, 2>& states);
 
+// Two sections in series on two signals, still for the price of one.
+void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState, 2>& firstStates,
+                     const Biquad& second, std::array<BiquadState, 2>& secondStates);
+
 // Cascades. Their coefficient array holds b0, b1, b2, a1, a2 for each section, then a final gain.
 
 inline constexpr int kSectionFloats = 5;
 constexpr int sectionsOf(int order) { return (order + 1) / 2; }
 
-// One section for each state.
+// One section for each state. The sections run side by side, and those that only pass through cost nothing.
 void vyn_iir_cascade(Block x, const float* coefs, std::span<BiquadState> states);
 
 struct vyn_iir {
@@ -108,6 +112,9 @@ int vyn_iir_set_coefs(vyn_iir* iir, int order, const float* coefs);
 
 // Does nothing while the cascade is disabled or has no coefficients.
 void vyn_iir_process(vyn_iir& iir, Block x);
+
+// The same as one call for each channel, but faster for short cascades.
+void vyn_iir_process(vyn_iir& left, vyn_iir& right, StereoBlock x);
 
 // `taps` is followed by a final gain; `history` holds the last tapCount - 1 inputs, oldest first.
 // The output must not overlap the input.

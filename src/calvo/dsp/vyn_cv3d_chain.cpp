@@ -84,10 +84,7 @@ class Chain {
     }
   }
 
-  void highPass() {
-    vyn_iir_process(*m_Suite.hpf[0], m_Block.left);
-    vyn_iir_process(*m_Suite.hpf[1], m_Block.right);
-  }
+  void highPass() { vyn_iir_process(*m_Suite.hpf[0], *m_Suite.hpf[1], m_Block); }
 
   int graphicEq() {
     if (const int result = vyn_geq_process(m_Suite.geq[0], m_Pair.left, m_Frames, m_Workspace)) return result;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vyn_pipeline.h"
+
 namespace {
 
 constexpr vyn_geq_tables k32000{
@@ -26,40 +28,48 @@ int init(vyn_geq_state& geq, const vyn_geq_tables& tables) {
   return VYN_OK;
 }
 
-// One sample through both all-passes; their outputs are the new state.
-void advance(AllPassPairState& state, float c, float x) {
-  const float between = c * (x - state.between) + state.in;
-  const float out = c * (between - state.out) + state.between;
-  state = {x, between, out};
-}
-
-void flush(AllPassPairState& state) {
-  state = {flushed(state.in), flushed(state.between), flushed(state.out)};
-}
-
 // Each stage taps the main path, weights the tap and adds it to the side path, which ends as the output.
+struct LadderLanes {
+  using Float4 = simd::Float4;
+  enum : size_t { kIn, kBetween, kOut, kPairFloats };  // the state of two all-passes in series
+  enum : size_t { kMain, kSide, kPaths };
+
+  Float4 crossover{}, factor{};
+  std::array<Float4, kGeqStageFloats> state{};
+  std::array<Float4, kPaths> out{};
+
+  // One sample through both all-passes of a path; their outputs are the new state.
+  const Float4* advance(size_t path, Float4 x) {
+    Float4* pair = &state[path * kPairFloats];
+    const Float4 between = crossover * (x - pair[kBetween]) + pair[kIn];
+    pair[kOut] = crossover * (between - pair[kOut]) + pair[kBetween];
+    pair[kBetween] = between;
+    pair[kIn] = x;
+    return pair;
+  }
+
+  void tick(const std::array<Float4, kPaths>& in) {
+    const Float4 halfMain = 0.5f * in[kMain], halfSide = 0.5f * in[kSide];
+    const Float4* mainPair = advance(kMain, halfMain);
+    const Float4 tap = factor * mainPair[kBetween];
+    const Float4* sidePair = advance(kSide, halfSide + tap);
+    out = {halfMain + mainPair[kOut], halfSide - tap + sidePair[kOut]};
+  }
+};
+
 void runLadder(vyn_geq_state& geq, Block x) {
-  const auto crossover = geq.tables.crossover;
-  const auto factor = geq.stageFactor;
-  auto stages = geq.stages;
-  for (float& sample : x) {
-    float mainPath = sample, sidePath = 0.0f;
-    for (size_t j = 0; j < kGeqStages; ++j) {
-      vyn_geq_stage& stage = stages[j];
-      const float halfMain = 0.5f * mainPath, halfSide = 0.5f * sidePath;
-      advance(stage.main, crossover[j], halfMain);
-      const float tap = factor[j] * stage.main.between;
-      advance(stage.side, crossover[j], halfSide + tap);
-      mainPath = halfMain + stage.main.out;
-      sidePath = halfSide - tap + stage.side.out;
-    }
-    sample = sidePath;
+  Pipeline<LadderLanes, kGeqStages> ladder;
+  for (size_t j = 0; j < kGeqStages; ++j) {
+    LadderLanes& lanes = ladder.vectorOf(j);
+    const size_t lane = ladder.laneOf(j);
+    lanes.crossover[lane] = geq.tables.crossover[j];
+    lanes.factor[lane] = geq.stageFactor[j];
+    for (size_t k = 0; k < kGeqStageFloats; ++k) lanes.state[k][lane] = geq.stages[j][k];
   }
-  for (vyn_geq_stage& stage : stages) {
-    flush(stage.main);
-    flush(stage.side);
-  }
-  geq.stages = stages;
+  ladder.run({x});
+  for (size_t j = 0; j < kGeqStages; ++j)
+    for (size_t k = 0; k < kGeqStageFloats; ++k)
+      geq.stages[j][k] = flushed(ladder.vectorOf(j).state[k][ladder.laneOf(j)]);
 }
 
 void equalise(vyn_geq_state& geq, Block x) {

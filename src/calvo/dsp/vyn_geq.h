@@ -12,14 +12,10 @@ struct vyn_geq_tables {
   std::array<float, kGeqStages> factor;     // its weight before the band's gain
 };
 
-// Two first-order all-passes in series: their last input, the value between them and their last output.
-struct AllPassPairState {
-  float in = 0, between = 0, out = 0;
-};
-
-struct vyn_geq_stage {
-  AllPassPairState main, side;
-};
+// A stage has two first-order all-passes in series on each of its two paths, and keeps their last input, the
+// value between them and their last output.
+inline constexpr size_t kGeqStageFloats = 6;
+using vyn_geq_stage = std::array<float, kGeqStageFloats>;
 
 struct vyn_geq_state {
   uint32_t enable = 1;  // 0 leaves the signal untouched, by inputGain too
@@ -30,7 +26,7 @@ struct vyn_geq_state {
   uint32_t flat = 1;  // the plain gain is in use
   vyn_geq_tables tables{};
   std::array<float, kGeqStages> stageFactor{};
-  std::array<vyn_geq_stage, kGeqStages> stages;
+  std::array<vyn_geq_stage, kGeqStages> stages{};
 };
 
 inline constexpr size_t vyn_geq_bytes = pieceBytes<vyn_geq_state>();

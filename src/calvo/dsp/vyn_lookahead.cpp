@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simd.h"
 #include "vyn_common.h"
 
 void delayThrough(Block x, Block line) {
@@ -24,7 +25,12 @@ void envelopeOf(StereoBlock x, StereoBlock lines, Block envelope) {
 }
 
 float peakOf(ConstBlock x) {
-  float peak = 0.0f;
+  simd::Float4 peaks{};
+  for (; x.size() >= 4; x = x.subspan(4)) {
+    const simd::Float4 magnitudes = simd::keepBits(simd::load<simd::Float4>(x.data()), INT32_MAX);
+    peaks = magnitudes > peaks ? magnitudes : peaks;
+  }
+  float peak = std::max({peaks[0], peaks[1], peaks[2], peaks[3]});
   for (const float sample : x) peak = std::max(peak, std::abs(sample));
   return peak;
 }

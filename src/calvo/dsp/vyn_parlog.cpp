@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "simd.h"
+
 namespace {
 
 constexpr vyn_parlog_tables k32000{
@@ -42,11 +44,25 @@ void smooth(float& state, float value, ParlogSmoother smoother) {
   state = smoother.alpha * value + smoother.beta * state;
 }
 
-// The lag is shorter than the block.
-float autocorrelation(ConstBlock x, size_t lag) {
-  float sum = 0.0f;
-  for (size_t i = lag; i < x.size(); ++i) sum += x[i - lag] * x[i];
-  return sum / static_cast<float>(x.size() - lag);
+constexpr size_t kLags = 12;  // from 0, in whole vectors
+static_assert(std::max({k32000.lagCount, k44100.lagCount, k48000.lagCount}) < kLags);
+
+// For each lag, the sum of x[i - lag] x[i] over the block.
+std::array<float, kLags> laggedProducts(ConstBlock x) {
+  std::array<simd::Float4, kLags / 4> sums{};  // the longest lag first, like the samples in memory
+  const auto add = [&sums](const float* recent) {
+    for (size_t v = 0; v < sums.size(); ++v)
+      sums[v] += simd::load<simd::Float4>(recent + 4 * v) * recent[kLags - 1];
+  };
+  const size_t headLength = std::min(x.size(), kLags - 1);
+  std::array<float, 2 * (kLags - 1)> head{};  // the block's start, after silence
+  std::copy_n(x.begin(), headLength, &head[kLags - 1]);
+  for (size_t i = 0; i < headLength; ++i) add(&head[i]);
+  for (size_t i = 0; i + kLags <= x.size(); ++i) add(&x[i]);
+
+  std::array<float, kLags> byLag;
+  for (size_t k = 0; k < kLags; ++k) byLag[kLags - 1 - k] = sums[k / 4][k % 4];
+  return byLag;
 }
 
 void measurePeriodicity(vyn_parlog_state& parlog, StereoBlock x, Workspace scratch) {
@@ -56,11 +72,13 @@ void measurePeriodicity(vyn_parlog_state& parlog, StereoBlock x, Workspace scrat
   for (size_t i = 0; i < x.size(); ++i) speechBand[i] = x.left[i] + x.right[i];
   vyn_biquad(speechBand, tables.bandPass, core.bandPassState);
 
-  const float meanSquare = autocorrelation(speechBand, 0);
+  const std::array<float, kLags> products = laggedProducts(speechBand);
+  const auto autocorrelation = [&](size_t lag) { return products[lag] / static_cast<float>(x.size() - lag); };
+  const float meanSquare = autocorrelation(0);
   smooth(core.rmsSum, std::sqrt(meanSquare), tables.band);
   float correlation = 0.0f;
   for (size_t lag = 1; lag <= tables.lagCount && lag < x.size(); ++lag)
-    correlation += std::abs(autocorrelation(speechBand, lag));
+    correlation += std::abs(autocorrelation(lag));
   smooth(core.periodicity, (meanSquare + 2.0f * correlation) / (core.rmsSum + kLevelFloor), tables.fast);
 }
 

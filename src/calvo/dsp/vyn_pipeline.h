@@ -1,0 +1,79 @@
+// Runs a series of like filter stages side by side, one to a vector lane.
+//
+// A stage needs its predecessor's output, so each works one sample behind the one before it. The pipeline
+// fills at the start of a block and drains at its end: no delay is added, and every stage does exactly the
+// arithmetic that it would do alone.
+#pragma once
+
+#include <array>
+
+#include "simd.h"
+#include "vyn_module.h"
+
+// Stage describes one stage in every lane. It has arrays of Float4 called `state` and `out`, and a method
+// tick(in) that sets both from the `out` of the stage before. The block enters as the first element of
+// `in`, with the others 0, and leaves as the last element of `out`.
+template <class Stage, size_t kStages, size_t kChannels = 1>
+class Pipeline {
+ public:
+  static_assert(kChannels == 1 || kChannels == 2);
+
+  // Where a stage's coefficients and state are to be put: in vectorOf(stage), at laneOf(stage, channel).
+  Stage& vectorOf(size_t stage) { return m_Vectors[stage % kVectors]; }
+  static constexpr size_t laneOf(size_t stage, size_t channel = 0) {
+    return stage / kVectors * kChannels + channel;
+  }
+
+  // In place; the channels are equally long.
+  void run(std::array<Block, kChannels> x) {
+    const size_t n = x[0].size();
+    Vectors vectors = m_Vectors;
+    size_t i = 0;
+    for (; i < kLag; ++i) stepAtEdge(vectors, x, i);
+    for (; i < n; ++i) {
+      step(vectors, x, i);
+      deliver(vectors, x, i);
+    }
+    for (; i < n + kLag; ++i) stepAtEdge(vectors, x, i);
+    m_Vectors = vectors;
+  }
+
+ private:
+  static constexpr size_t kVectors = (kStages * kChannels + 3) / 4;
+  static constexpr size_t kLag = kStages - 1;
+  using Vectors = std::array<Stage, kVectors>;
+  using Channels = std::array<Block, kChannels>;
+
+  // Neighbouring stages lie in neighbouring vectors, so only the way from the last to the first moves lanes.
+  VYN_SIMD_INLINE static void step(Vectors& vectors, const Channels& x, size_t i) {
+    auto entering = vectors.back().out;
+    for (size_t path = 0; path < entering.size(); ++path) {
+      simd::Float4 samples{};
+      if (path == 0 && i < x[0].size()) samples = simd::Float4{x.front()[i], x.back()[i]};
+      entering[path] = simd::shiftIn<kChannels>(samples, entering[path]);
+    }
+    for (size_t v = kVectors - 1; v > 0; --v) vectors[v].tick(vectors[v - 1].out);
+    vectors[0].tick(entering);
+  }
+
+  VYN_SIMD_INLINE static void deliver(const Vectors& vectors, const Channels& x, size_t i) {
+    for (size_t c = 0; c < kChannels; ++c)
+      x[c][i - kLag] = vectors[kLag % kVectors].out.back()[laneOf(kLag, c)];
+  }
+
+  // A stage that the block has not reached yet, or has left already, keeps its state.
+  VYN_SIMD_INLINE static void stepAtEdge(Vectors& vectors, const Channels& x, size_t i) {
+    constexpr simd::Int4 kGroupOfLane = kChannels == 1 ? simd::Int4{0, 1, 2, 3} : simd::Int4{0, 0, 1, 1};
+    const Vectors before = vectors;
+    step(vectors, x, i);
+    for (size_t v = 0; v < kVectors; ++v) {
+      const simd::Int4 sample = static_cast<int>(i - v) - kGroupOfLane * static_cast<int>(kVectors);
+      const simd::Int4 busy = (sample >= 0) & (sample < static_cast<int>(x[0].size()));
+      auto& state = vectors[v].state;
+      for (size_t k = 0; k < state.size(); ++k) state[k] = busy ? state[k] : before[v].state[k];
+    }
+    if (i >= kLag) deliver(vectors, x, i);
+  }
+
+  Vectors m_Vectors{};
+};
