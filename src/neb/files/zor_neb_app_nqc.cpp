@@ -143,9 +143,10 @@ ModelSummary summarise(uint32_t number, const typename Entries::Info& info) {
 
 template <class Entries>
 int32_t buildRecord(NqcLoad& load, const typename Entries::Info& info, ModelRecord& recordOut) {
-  // A true record is smaller than the file that it comes from.
-  if (info.recordBytes > load.fileData.size()) return ZOR_ERR_OUT_OF_FILE;
-  ModelRecord record(info.recordBytes / sizeof(uint16_t));
+  // An entry may claim any size, but the parser writes no more than a header and what it has found in the
+  // file. It is left to say what is wrong with a larger claim.
+  const uint64_t mostBytes = sizeof(typename Entries::Record) + load.fileData.size();
+  ModelRecord record(std::min<uint64_t>(info.recordBytes, mostBytes) / sizeof(uint16_t));
   auto* head = reinterpret_cast<typename Entries::Record*>(record.data());
   const int32_t result = Entries::getRecord(load.parser, info.uuid.data(), head, info.recordBytes);
   if (result >= 0) recordOut = std::move(record);

@@ -402,6 +402,19 @@ TEST_F(FileLayer, SaysWhyAFileIsRefused) {
   }
 }
 
+TEST_F(FileLayer, TellsAShortDataChunkFromAFileThatWasCutOff) {
+  constexpr size_t kStoredLog2LengthAt = 40 + 8 + 44;  // in the first room's chunk
+  FileBytes overclaiming = BuildNqc({{MakeRoom(1, 0x6, 16)}, {}});
+  PatchU32(overclaiming, kStoredLog2LengthAt, 10);
+  UseBytes(kNqc, overclaiming);
+  EXPECT_EQ(Set(kRoomId, 0), ZOR_ERR_INVALID_ARG);
+
+  FileBytes cutOff = BuildNqc({{MakeRoom(1, 0x6, 1024)}, {}});
+  cutOff.resize(cutOff.size() / 2);
+  UseBytes(kNqc, cutOff);
+  EXPECT_EQ(Set(kRoomId, 0), ZOR_ERR_OUT_OF_FILE);
+}
+
 TEST_F(FileLayer, DoesNotBelieveTheLengthsInAZorcsFile) {
   // A listening model of 64 MB, whose description has 32 MB.
   FileBytes file{0x1A, 0x80, 0x80, 0x80, 0x20, 0x12, 0x80, 0x80, 0x80, 0x10};
