@@ -5,7 +5,7 @@
 //
 // Threads: the library starts none and takes no lock. Calls on one object must not overlap. Different
 // objects may process at the same time. All "ZOR NEB" objects of a process share the choice of model
-// file, room and headphone equaliser, so creating them and setting their parameters must not overlap.
+// file, so setting their parameters must not overlap. Each keeps the room and equaliser that it selected.
 //
 // Errors: no exception leaves the library, and a null pointer gives false or does nothing.
 #pragma once
@@ -97,7 +97,8 @@ class IVYNDSP {
   virtual bool SetParameter(const char* name, int32_t value) = 0;
 
   // Sets an enumeration by its symbol, or a text parameter to the first 254 characters of `text` (null
-  // counts as empty). False for an unknown name or symbol, a refused text, or a numeric parameter.
+  // counts as empty). False for an unknown name or symbol, a refused text, or a numeric parameter;
+  // of those, "NEB-Headphone EQ Id" alone also takes a whole decimal number as text.
   virtual bool SetParameterString(const char* name, const char* text) = 0;
 
   // Reads a value in the descriptor's units, rounded to nearest; a text parameter leaves *value as it
