@@ -167,10 +167,8 @@ bool VYNCV3DUtility::AdmitSpeakerSize(vyn_cv3d_bass_settings bass, int32_t index
 }
 
 bool VYNCV3DUtility::AdmitCustomSize(const VYNCV3DHeldSettings& wanted, int32_t index) {
-  if (wanted.m_CustomAnalysisSize <= wanted.m_CustomAudioSize) {
-    SetCustomSizes(wanted.m_CustomAudioSize, std::max(wanted.m_CustomAnalysisSize, kMinCustomHz));
-    return true;
-  }
+  if (wanted.m_CustomAnalysisSize <= wanted.m_CustomAudioSize)
+    return SetCustomSizes(wanted.m_CustomAudioSize, std::max(wanted.m_CustomAnalysisSize, kMinCustomHz));
   if (index == kCv3dCustomAudioSize)
     m_Held.m_CustomAudioSize = m_Held.m_CustomAnalysisSize;
   else
@@ -178,12 +176,17 @@ bool VYNCV3DUtility::AdmitCustomSize(const VYNCV3DHeldSettings& wanted, int32_t 
   return false;
 }
 
-void VYNCV3DUtility::SetCustomSizes(int32_t audioHz, int32_t analysisHz) {
+bool VYNCV3DUtility::SetCustomSizes(int32_t audioHz, int32_t analysisHz) {
+  std::array<float, kGrhdCustomFloats> coefs{};
+  vyn_grhd_design_custom_sizes(static_cast<float>(audioHz), static_cast<float>(analysisHz),
+                               static_cast<int32_t>(m_SampleRate), coefs.data());
+  // The all-pass is the highest of the filters, and is left unwritten if it would reach half the rate.
+  // The resonators are not: there their gain grows without bound.
+  if (coefs.back() == 0.0f) return false;
   m_Held.m_CustomAudioSize = audioHz;
   m_Held.m_CustomAnalysisSize = analysisHz;
-  vyn_grhd_design_custom_sizes(static_cast<float>(audioHz), static_cast<float>(analysisHz),
-                               static_cast<int32_t>(m_SampleRate), m_CustomSpeakerCoefs.data());
-  vyn_cv3d_set_custom_speaker(m_Dsp.m_Suite, m_CustomSpeakerCoefs.data());
+  vyn_cv3d_set_custom_speaker(m_Dsp.m_Suite, coefs.data());
+  return true;
 }
 
 bool VYNCV3DUtility::SetCustomSpaceHpf(int32_t hz) {

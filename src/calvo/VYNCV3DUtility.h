@@ -63,7 +63,7 @@ class VYNCV3DUtility final : public VYNTechUtility, public IVYNTechUtilityDesign
   bool Admit(int32_t index, const VYNCV3DParams& params);
   bool AdmitSpeakerSize(vyn_cv3d_bass_settings bass, int32_t index);
   bool AdmitCustomSize(const VYNCV3DHeldSettings& wanted, int32_t index);
-  void SetCustomSizes(int32_t audioHz, int32_t analysisHz);
+  bool SetCustomSizes(int32_t audioHz, int32_t analysisHz);
   bool SetCustomSpaceHpf(int32_t hz);
   void LinkPeq();
 
@@ -73,5 +73,4 @@ class VYNCV3DUtility final : public VYNTechUtility, public IVYNTechUtilityDesign
   VYNCV3DHeldSettings m_Held;
   uint32_t m_SampleRate = 48000;
   bool m_Initialised = false;
-  std::array<float, kGrhdCustomFloats> m_CustomSpeakerCoefs{};
 };

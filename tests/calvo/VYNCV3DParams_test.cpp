@@ -189,6 +189,7 @@ TEST(CalvoParams, ARefusedValueChangesNeitherSettingsNorSound) {
                          {"Parlo Process Gain", 301},
                          {"GRHD Level", -1},
                          {"GRHD Reference Offset", 181},
+                         {"GRHD Speaker Audio Custom Size", 22857},
                          {"Ambira Level", 101},
                          {"RVHP DialogClarity Level", 101},
                          {"Space HPF Custom Freq", 24000},
@@ -218,6 +219,7 @@ TEST(CalvoParams, ARefusedValueChangesNeitherSettingsNorSound) {
   // The reference offset and the boosts are what a half-applied record would disturb.
   const Settings context{{"GRHD Level Independent Enable", 0},
                          {"GRHD Reference Offset", -120},
+                         {"GRHD Speaker Audio Size", SpeakerSize("Custom Size")},
                          {"GEQ Enable", 1},
                          {"Space HPF Cutoff Freq", "VYN_SPACEHPF_CUTOFF_FREQ_Custom Freq"},
                          {"Space HPF Custom Freq", 500},
@@ -256,6 +258,8 @@ TEST(CalvoParams, SomeValuesAreAdjustedOrTakenBeyondTheListedRange) {
            {{customAnalysis, 200}, false, 150},
            {{customAnalysis, 5}, true, 20},
            {{customAudio, 10}, false, 20},
+           {{customAudio, 13700}, true, 13700},  // its all-pass, at 1.701 f + 283.5, is just below 24 kHz
+           {{customAudio, 14000}, false, 13700},
            {{"Space HPF Custom Freq", 5}, true, 20},
            {{"Process Enable", 5}, true, 1},
            {{"RVHP RV Decoder Enable", 5}, true, 5},
