@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <random>
 
 #include "host_call.h"
 #include "model_builders.h"
@@ -13,11 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int32_t kReverbGainQ16 = 1 << 14;
+
 // Parameters, by their place in the lists.
 constexpr uint32_t kNebRoomId = 1;
 constexpr uint32_t kNebHeadphoneEqId = 3;
 constexpr uint32_t kNebParameters = 11;
-constexpr uint32_t kCalvoParameters = 71;
+constexpr uint32_t kCalvoMainTech = 3;
+constexpr uint32_t kCalvoParameters = 83;  // up to the equaliser's second band; the other bands are alike
+
+constexpr uint32_t kCalvoHosts = 18;  // six main technologies at three rates
 
 void Write(const fs::path& path, const FileBytes& bytes) {
   fs::create_directories(path.parent_path());
@@ -27,16 +33,23 @@ void Write(const fs::path& path, const FileBytes& bytes) {
   file.close();
 }
 
+// With reverb, which the engine would skip at a gain of 0.
+TestModel SoundingRoom(uint32_t id, uint32_t channelMask, uint32_t length, uint32_t sampleRate = 48000) {
+  TestModel room = WithNoise(MakeRoom(id, channelMask, length, sampleRate));
+  room.reverbGain = kReverbGainQ16;
+  return room;
+}
+
 // Mostly short filters, so that mutations fall on the structure and not on samples.
 void WriteModelFiles(const fs::path& directory) {
-  TestModel referring = WithNoise(MakeRoom(2, kFiveOneMask, 8));
+  TestModel referring = SoundingRoom(2, kFiveOneMask, 8);
   referring.extRef = "elsewhere";
   const TestModel eq = WithNoise(MakeHeadphoneEq(1, 8));
   const std::vector<TestModelSet> sets{
-      {{WithNoise(MakeRoom(1, kStereoMask, 16))}, {eq}},
-      {{WithNoise(MakeRoom(1, kElevenOneMask, 8)), referring, MakeRoom(3, kStereoMask, 8, 44100)},
+      {{SoundingRoom(1, kStereoMask, 16)}, {eq}},
+      {{SoundingRoom(1, kElevenOneMask, 8), referring, MakeRoom(3, kStereoMask, 8, 44100)},
        {eq, MakeHeadphoneEq(2, 256)}},
-      {{WithNoise(MakeRoom(1, kStereoMask, 2048))}, {}},
+      {{SoundingRoom(1, kStereoMask, 2048)}, {}},
   };
   for (size_t i = 0; i < sets.size(); ++i) {
     Write(directory / "nqc_file" / std::to_string(i), BuildNqc(sets[i]));
@@ -62,7 +75,7 @@ void AppendPlaying(FileBytes& input) {
   Append(input, CallKind::Process, 256, 0);
 }
 
-// Hosts that play the virtualiser with one parameter changed, and the suite with all of them changed.
+// Hosts that play the virtualiser with one parameter changed, and the suite with many changed.
 void WriteHostCalls(const fs::path& directory) {
   for (uint32_t parameter = 0; parameter < kNebParameters; ++parameter) {
     FileBytes input{1};
@@ -74,13 +87,15 @@ void WriteHostCalls(const fs::path& directory) {
     AppendPlaying(input);
     Write(directory / ("neb_" + std::to_string(parameter)), input);
   }
-  for (uint32_t position = 0; position < 6; ++position) {
+  std::mt19937 random;
+  for (uint32_t host = 0; host < kCalvoHosts; ++host) {
     FileBytes input{0};
-    Append(input, CallKind::InitUsual, 0, position);
-    for (uint32_t parameter = 0; parameter < kCalvoParameters; ++parameter)
-      Append(input, CallKind::SetInRange, parameter, 2 * position + 1);
+    Append(input, CallKind::InitUsual, 0, host / 6);
+    // The first is the suite's own switch, which stays on.
+    for (uint32_t parameter = 1; parameter < kCalvoParameters; ++parameter)
+      Append(input, CallKind::SetInRange, parameter, parameter == kCalvoMainTech ? host : random());
     AppendPlaying(input);
-    Write(directory / ("calvo_" + std::to_string(position)), input);
+    Write(directory / ("calvo_" + std::to_string(host)), input);
   }
 }
 
@@ -92,8 +107,8 @@ int main(int argc, char** argv) try {
   WriteModelFiles(directory);
   WriteHostCalls(directory / "host_calls");
   Write(directory / "room.zorcs",
-        BuildZorcs({{{WithNoise(MakeRoom(1, kSevenOneMask, 1024)), WithNoise(MakeRoom(2, kElevenOneMask, 64)),
-                      WithNoise(MakeRoom(3, kElevenOneMask, 64, 44100))},
+        BuildZorcs({{{SoundingRoom(1, kSevenOneMask, 1024), SoundingRoom(2, kElevenOneMask, 64),
+                      SoundingRoom(3, kElevenOneMask, 64, 44100)},
                      {WithNoise(MakeHeadphoneEq(1, 128)), WithNoise(MakeHeadphoneEq(2, 16, 44100))}}}));
   return 0;
 } catch (const std::exception& error) {
