@@ -13,10 +13,13 @@ constexpr float kMaxBoost = 32.0f;
 
 // One bad sample would otherwise stay in the recursive filters for good.
 void sanitise(StereoBlock x) {
-  for (const Block channel : x.channels())
+  for (const Block channel : x.channels()) {
+    int outliers = 0;  // counting needs no branch, and nearly always finds none
+    for (const float sample : channel) outliers += !(std::abs(sample) <= kInputLimit);
+    if (outliers == 0) continue;
     for (float& sample : channel)
-      if (!(std::abs(sample) <= kInputLimit))
-        sample = std::isfinite(sample) ? std::copysign(kInputLimit, sample) : 0.0f;
+      sample = std::isfinite(sample) ? std::clamp(sample, -kInputLimit, kInputLimit) : 0.0f;
+  }
 }
 
 void offerBoost(float& moduleBoost, float boost) {
@@ -86,10 +89,7 @@ class Chain {
 
   void highPass() { vyn_iir_process(*m_Suite.hpf[0], *m_Suite.hpf[1], m_Block); }
 
-  int graphicEq() {
-    if (const int result = vyn_geq_process(m_Suite.geq[0], m_Pair.left, m_Frames, m_Workspace)) return result;
-    return vyn_geq_process(m_Suite.geq[1], m_Pair.right, m_Frames, m_Workspace);
-  }
+  int graphicEq() { return vyn_geq_process(m_Suite.geq[0], m_Suite.geq[1], &m_Pair, m_Frames, m_Workspace); }
 
   void tone() { vyn_basstreble_process(m_Suite.tone, &m_Pair, m_Frames); }
 

@@ -57,26 +57,32 @@ struct LadderLanes {
   }
 };
 
-void runLadder(vyn_geq_state& geq, Block x) {
-  Pipeline<LadderLanes, kGeqStages> ladder;
-  for (size_t j = 0; j < kGeqStages; ++j) {
-    LadderLanes& lanes = ladder.vectorOf(j);
-    const size_t lane = ladder.laneOf(j);
-    lanes.crossover[lane] = geq.tables.crossover[j];
-    lanes.factor[lane] = geq.stageFactor[j];
-    for (size_t k = 0; k < kGeqStageFloats; ++k) lanes.state[k][lane] = geq.stages[j][k];
+template <size_t kChannels>
+void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std::array<Block, kChannels> x) {
+  Pipeline<LadderLanes, kGeqStages, kChannels> ladder;
+  for (size_t c = 0; c < kChannels; ++c) {
+    for (size_t j = 0; j < kGeqStages; ++j) {
+      LadderLanes& lanes = ladder.vectorOf(j);
+      const size_t lane = ladder.laneOf(j, c);
+      lanes.crossover[lane] = geqs[c]->tables.crossover[j];
+      lanes.factor[lane] = geqs[c]->stageFactor[j];
+      for (size_t k = 0; k < kGeqStageFloats; ++k) lanes.state[k][lane] = geqs[c]->stages[j][k];
+    }
   }
-  ladder.run({x});
-  for (size_t j = 0; j < kGeqStages; ++j)
-    for (size_t k = 0; k < kGeqStageFloats; ++k)
-      geq.stages[j][k] = flushed(ladder.vectorOf(j).state[k][ladder.laneOf(j)]);
+  ladder.run(x);
+  for (size_t c = 0; c < kChannels; ++c)
+    for (size_t j = 0; j < kGeqStages; ++j)
+      for (size_t k = 0; k < kGeqStageFloats; ++k)
+        geqs[c]->stages[j][k] = flushed(ladder.vectorOf(j).state[k][ladder.laneOf(j, c)]);
 }
+
+bool staysOnLadder(const vyn_geq_state& geq) { return geq.enable && !geq.dirty && !geq.flat; }
 
 void equalise(vyn_geq_state& geq, Block x) {
   if (geq.flat)
     vyn_gain(x, geq.bandGain[0]);
   else
-    runLadder(geq, x);
+    runLadders<1>({&geq}, {x});
 }
 
 void crossfade(ConstBlock from, Block to) {
@@ -128,5 +134,18 @@ int vyn_geq_process(vyn_geq_state* geq, float* x, int n, void* workspace) {
   vyn_geq_update(geq);
   equalise(*geq, block);
   if (changesPath) crossfade(oldPath, block);
+  return VYN_OK;
+}
+
+int vyn_geq_process(vyn_geq_state* left, vyn_geq_state* right, const vyn_channel_pair* x, int n,
+                    void* workspace) {
+  if (n < 1 || !staysOnLadder(*left) || !staysOnLadder(*right)) {
+    if (const int result = vyn_geq_process(left, x->left, n, workspace)) return result;
+    return vyn_geq_process(right, x->right, n, workspace);
+  }
+  const StereoBlock block = blockOf(*x, n);
+  vyn_gain(block.left, left->inputGain);
+  vyn_gain(block.right, right->inputGain);
+  runLadders<2>({left, right}, block.channels());
   return VYN_OK;
 }

@@ -46,3 +46,7 @@ void vyn_geq_update(vyn_geq_state* geq);
 
 // The workspace holds n floats. VYN_ERR_RANGE for an empty block, even while disabled.
 int vyn_geq_process(vyn_geq_state* geq, float* x, int n, void* workspace);
+
+// The same as one call for each channel, but faster.
+int vyn_geq_process(vyn_geq_state* left, vyn_geq_state* right, const vyn_channel_pair* x, int n,
+                    void* workspace);

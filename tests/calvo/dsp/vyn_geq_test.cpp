@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "module_driver.h"
 
 namespace {
@@ -67,6 +69,51 @@ TEST(GraphicEq, CrossfadesBetweenThePlainGainAndTheLadder) {
                  out = Equalised(changing, input);
     for (size_t i = 0; i < kBlock; ++i)
       ASSERT_NEAR(out[i], old[i] + (fresh[i] - old[i]) * i / kBlock, 1e-5) << i;
+  }
+}
+
+// The ladder one stage after the other, each all-pass over the whole signal.
+Signal PlainLadder(const vyn_geq_state& geq, Signal mainPath) {
+  const auto allPass = [](Signal x, float c) {
+    float in = 0, out = 0;
+    for (float& sample : x) {
+      out = c * (sample - out) + in;
+      in = std::exchange(sample, out);
+    }
+    return x;
+  };
+  vyn_gain(mainPath, geq.inputGain);
+  Signal sidePath(mainPath.size());
+  for (size_t j = 0; j < kGeqStages; ++j) {
+    const float c = geq.tables.crossover[j];
+    vyn_gain({mainPath, sidePath}, 0.5f);
+    Signal tap = allPass(mainPath, c), fed = sidePath;
+    const Signal mainOut = allPass(tap, c);
+    vyn_gain(tap, geq.stageFactor[j]);
+    for (size_t i = 0; i < fed.size(); ++i) fed[i] += tap[i];
+    const Signal sideOut = allPass(allPass(fed, c), c);
+    for (size_t i = 0; i < fed.size(); ++i) {
+      mainPath[i] += mainOut[i];
+      sidePath[i] = sidePath[i] - tap[i] + sideOut[i];
+    }
+  }
+  return sidePath;
+}
+
+TEST(GraphicEq, EqualsThePlainLadderToTheBitAloneOrBesideAnother) {
+  const StereoSignal input{Noise(200, 1, 1), Noise(200, 1, 2)};
+  for (const int block : {1, 5, 50}) {
+    vyn_geq_state left = MakeEq({2, 1, 0.5f, 3, 1}), right = MakeEq({0.3f, 4, 1, 1, 2});
+    right.inputGain = 0.7f;
+    StereoSignal x = input;
+    Signal workspace(block);
+    for (size_t at = 0; at < x.left.size(); at += block) {
+      left.dirty = at % 3 == 0;  // which makes each run alone
+      const vyn_channel_pair pair{&x.left[at], &x.right[at]};
+      ASSERT_EQ(vyn_geq_process(&left, &right, &pair, block, workspace.data()), VYN_OK);
+    }
+    EXPECT_EQ(x.left, PlainLadder(left, input.left)) << block;
+    EXPECT_EQ(x.right, PlainLadder(right, input.right)) << block;
   }
 }
 
