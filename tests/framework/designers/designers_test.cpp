@@ -109,6 +109,11 @@ TEST(Designers, NeverHandOutAFilterThatRingsForEver) {
       EXPECT_THAT(Design(peq, 32000), ElementsAre(1, 0, 0, 0, 0, 1)) << type << " at " << hz;
     }
   }
+  VYNTechUtilityDesignerPeq overflowing({1, 0, 0});
+  SetBand(overflowing, 0, VYN_PEQ_TYPE_BAND_PASS, 1000,
+          1000);  // stable poles, but a gain that no float holds
+  EXPECT_THAT(Design(overflowing, 48000), ElementsAre(1, 0, 0, 0, 0, 1));
+
   const auto expectStable = [](const std::vector<float>& c) {
     for (size_t k = 0; k + 5 < c.size(); k += 5) {
       const std::complex<double> root =
@@ -150,6 +155,8 @@ TEST(Designers, RefuseWhatTheyCannotDesignWithoutTellingTheClient) {
     EXPECT_EQ(Get(c.designer, c.index).AsInt(), before);
   }
   EXPECT_EQ(Set(hpf, 2, Variant::Int(1)), VYN_ERR_INVALID);
+  VYNTechEnumItem item;
+  EXPECT_EQ(hpf.GetEnumItem(0, 0, &item), VYN_ERR_INVALID);
   EXPECT_EQ(client.changes, 0);
 }
 
