@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <span>
 
 #include "zor_kernels.h"
 #include "zor_vec.h"
@@ -53,32 +54,60 @@ void forEachSpan(ZorDelay& delay, float* samples, uint32_t frames, Process proce
   }
 }
 
-// Bilinear, with unity gain at 0 Hz.
+// First order and bilinear, with unity gain at 0 Hz.
 void designLowPass(ZorIir& section, uint32_t cutoffHz, uint32_t rate) {
+  ZorIir::Tap& tap = section.taps[0];
   if (cutoffHz == 0) {
-    section.a1 = section.b0 = section.b1 = 0;
+    section.b0 = tap.b = tap.a = 0;
   } else if (2 * uint64_t{cutoffHz} >= rate) {
-    section.a1 = section.b1 = 0;
     section.b0 = 1;
+    tap.b = tap.a = 0;
   } else {
     const double theta = static_cast<double>(std::numbers::pi_v<float> * static_cast<float>(cutoffHz)) / rate;
     const double k = std::cos(theta) / std::sin(theta);
-    section.a1 = static_cast<float>((1 - k) / (1 + k));
-    section.b0 = section.b1 = static_cast<float>(1 / (1 + k));
+    section.b0 = tap.b = static_cast<float>(1 / (1 + k));
+    tap.a = static_cast<float>((1 - k) / (1 + k));
   }
 }
 
-float filterSample(ZorIir& section, float x) {
-  section.y1 = section.b0 * x + section.b1 * section.x1 - section.a1 * section.y1;
-  section.x1 = x;
-  return section.y1;
+float filterSample(float b0, std::span<ZorIir::Tap> taps, float x) {
+  float y = b0 * x;
+  for (const ZorIir::Tap& tap : taps) y = y + tap.b * tap.x - tap.a * tap.y;
+  for (size_t k = taps.size() - 1; k > 0; --k) {
+    taps[k].x = taps[k - 1].x;
+    taps[k].y = taps[k - 1].y;
+  }
+  taps[0].x = x;
+  taps[0].y = y;
+  return y;
 }
 
+// The reverberator's case. Copies of the state stay in registers, and the two recursions overlap.
+void filterFirstOrderPair(ZorIir& left, ZorIir& right, float* const samples[kZorEars], uint32_t frames) {
+  const float leftB0 = left.b0, rightB0 = right.b0;
+  ZorIir::Tap leftTap = left.taps[0], rightTap = right.taps[0];
+  for (size_t i = 0; i < frames; ++i) {
+    samples[kLeft][i] = filterSample(leftB0, {&leftTap, 1}, samples[kLeft][i]);
+    samples[kRight][i] = filterSample(rightB0, {&rightTap, 1}, samples[kRight][i]);
+  }
+  left.taps[0] = leftTap;
+  right.taps[0] = rightTap;
+}
+
+void filterAnyOrder(ZorIir& section, float* samples, uint32_t frames) {
+  const auto taps = std::span(section.taps).first(section.order);
+  for (float& x : std::span(samples, frames)) x = filterSample(section.b0, taps, x);
+}
+
+bool hasValidOrder(const ZorIir& section) { return section.order >= 1 && section.order <= kZorIirMaxOrder; }
+
 // Once a block is enough to keep a dying state from staying subnormal, and costs the recursion nothing.
-ZorIir withoutResidue(ZorIir section) {
+void dropResidue(ZorIir& section) {
   constexpr float kNegligible = 1e-25f;
-  if (std::abs(section.y1) < kNegligible) section.y1 = 0;
-  return section;
+  const auto taps = std::span(section.taps).first(section.order);
+  const auto isNegligible = [](const ZorIir::Tap& tap) { return std::abs(tap.y) < kNegligible; };
+  if (!std::all_of(taps.begin(), taps.end(), isNegligible)) return;
+  for (ZorIir::Tap& tap : taps) tap.y = 0;
 }
 
 }  // namespace
@@ -140,7 +169,7 @@ int32_t zor_reverb_set_lengths(ZorReverb* reverb, uint32_t rate) {
 
 int32_t zor_reverb_flush(ZorReverb* reverb) {
   if (!reverb) return ZOR_ERR_INVALID_ARG;
-  for (ZorIir& section : reverb->lowPass) section.x1 = section.y1 = 0;
+  for (ZorIir& section : reverb->lowPass) section.taps[0].x = section.taps[0].y = 0;
   forEachDelay(*reverb, k48000,
                [](ZorDelay& delay, uint32_t capacity) { zor_vec_zero(delay.buffer, capacity); });
   return ZOR_OK;
@@ -165,14 +194,16 @@ int32_t zor_reverb_process(ZorReverb* reverb, float* const out[kZorEars], uint32
 }
 
 int32_t zor_iir_process(ZorIir sections[kZorEars], float* const samples[kZorEars], uint32_t frames) {
-  ZorIir left = sections[kLeft], right = sections[kRight];
-  if (left.order != 1 || right.order != 1) return ZOR_ERR_INVALID_ARG;
-  for (size_t i = 0; i < frames; ++i) {
-    samples[kLeft][i] = filterSample(left, samples[kLeft][i]);
-    samples[kRight][i] = filterSample(right, samples[kRight][i]);
+  ZorIir &left = sections[kLeft], &right = sections[kRight];
+  if (!hasValidOrder(left) || !hasValidOrder(right)) return ZOR_ERR_INVALID_ARG;
+  if (left.order == 1 && right.order == 1) {
+    filterFirstOrderPair(left, right, samples, frames);
+  } else {
+    filterAnyOrder(left, samples[kLeft], frames);
+    filterAnyOrder(right, samples[kRight], frames);
   }
-  sections[kLeft] = withoutResidue(left);
-  sections[kRight] = withoutResidue(right);
+  dropResidue(left);
+  dropResidue(right);
   return ZOR_OK;
 }
 

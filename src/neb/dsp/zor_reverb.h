@@ -10,12 +10,18 @@
 
 inline constexpr size_t kZorEars = 2;  // left, then right
 inline constexpr size_t kZorAllpassesPerEar = 5;
+inline constexpr uint32_t kZorIirMaxOrder = 8;
 
-// y = b0 x + b1 x1 - a1 y1
+// Direct form: y = b0 x, plus b x - a y for each of the first `order` taps.
 struct ZorIir {
+  struct Tap {
+    float b = 0, a = 0;
+    float x = 0, y = 0;  // one sample old in the first tap, two in the second, and so on
+  };
+
   uint32_t order = 1;
-  float a1 = 0, b0 = 0, b1 = 0;
-  float x1 = 0, y1 = 0;
+  float b0 = 0;
+  std::array<Tap, kZorIirMaxOrder> taps{};
 };
 
 struct ZorDelay {
@@ -67,8 +73,8 @@ int32_t zor_reverb_flush(ZorReverb* reverb);
 // Adds the tail to both ears in place. `scratch` holds 2 * frames floats.
 int32_t zor_reverb_process(ZorReverb* reverb, float* const out[kZorEars], uint32_t frames, float* scratch);
 
-// The stages, each in place. The low-pass takes both ears at once, so that neither recursion waits alone,
-// and answers ZOR_ERR_INVALID_ARG for an order other than 1.
+// The stages, each in place. The filter takes both ears at once, so that neither recursion waits alone,
+// and answers ZOR_ERR_INVALID_ARG for an order of 0 or above kZorIirMaxOrder.
 int32_t zor_iir_process(ZorIir sections[kZorEars], float* const samples[kZorEars], uint32_t frames);
 int32_t zor_allpass_process(ZorAllpass* allpass, float* samples, uint32_t frames);
 int32_t zor_delay_process(ZorDelay* delay, float* samples, uint32_t frames);

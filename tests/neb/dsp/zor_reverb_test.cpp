@@ -125,7 +125,7 @@ TEST(Reverb, TheTailEndsAtAFlushOrDiesAwayWithoutSubnormals) {
   EXPECT_LT(Peak(SecondHalf(tail)), 1e-20);
   EXPECT_TRUE(
       std::none_of(tail.begin(), tail.end(), [](float x) { return std::fpclassify(x) == FP_SUBNORMAL; }));
-  EXPECT_EQ(reverb.state->lowPass[0].y1, 0);
+  EXPECT_EQ(reverb.state->lowPass[0].taps[0].y, 0);
 }
 
 TEST(Reverb, TheAllPassIsTheSameWithEveryInstructionSet) {
@@ -138,6 +138,35 @@ TEST(Reverb, TheAllPassIsTheSameWithEveryInstructionSet) {
       EXPECT_NEAR(line[i], 0.4 * delayed[i] + x[i], 1e-6) << name;
     }
   }
+}
+
+TEST(Iir, RunsEachEarAtItsOwnOrderAcrossCallsAndRefusesOthers) {
+  ZorIir sections[] = {{3, 0.5f, {{{0.25f, -0.6f}, {-0.125f, 0.3f}, {0.75f, -0.1f}}}},
+                       {1, 0.2f, {{{0.1f, -0.5f}, {9, 9}}}}};
+  const auto fromEquation = [](const ZorIir& section, const Signal& x) {
+    std::vector<double> y(x.size());
+    for (size_t n = 0; n < y.size(); ++n) {
+      y[n] = section.b0 * x[n];
+      for (size_t k = 1; k <= std::min<size_t>(n, section.order); ++k)
+        y[n] += section.taps[k - 1].b * x[n - k] - section.taps[k - 1].a * y[n - k];
+    }
+    return Signal(y.begin(), y.end());
+  };
+  const Signal left = fromEquation(sections[0], kInput.left), right = fromEquation(sections[1], kInput.right);
+
+  StereoSignal audio = kInput;
+  const auto run = [&](size_t start, uint32_t frames) {
+    float* const ears[] = {&audio.left[start], &audio.right[start]};
+    return zor_iir_process(sections, ears, frames);
+  };
+  EXPECT_EQ(run(0, 2), ZOR_OK);
+  EXPECT_EQ(run(2, 3998), ZOR_OK);
+  for (const uint32_t order : {0u, kZorIirMaxOrder + 1}) {
+    sections[1].order = order;
+    EXPECT_EQ(run(0, 4000), ZOR_ERR_INVALID_ARG);
+  }
+  EXPECT_LT(ErrorDb(audio.left, left), -120);
+  EXPECT_LT(ErrorDb(audio.right, right), -120);
 }
 
 }  // namespace
