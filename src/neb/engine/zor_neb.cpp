@@ -37,6 +37,7 @@ struct ZorNebInstance {
              (ZOR_NEB_MAX_INPUT_CHANNELS + kNebOutputChannels) * kNebBlockSize + kCacheLine / sizeof(float)>
       blockStorage{};
 };
+static_assert(alignof(ZorNebInstance) == kZorAlignment);
 
 ZorNebInstance* runningInstance(void* handle) {
   auto* instance = static_cast<ZorNebInstance*>(handle);
@@ -144,7 +145,7 @@ int32_t zor_neb_destroy(void* handle) {
 
 int32_t zor_neb_init(void* memory, const ZorNebConfig* config) {
   if (!memory || !config) return ZOR_ERR_INVALID_ARG;
-  if (reinterpret_cast<uintptr_t>(memory) % alignof(ZorNebInstance) != 0) return ZOR_ERR_MISALIGNED;
+  if (!zorIsAligned(memory)) return ZOR_ERR_MISALIGNED;
   return setUp(*new (memory) ZorNebInstance, *config);
 }
 

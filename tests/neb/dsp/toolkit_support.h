@@ -1,7 +1,6 @@
 // What the toolkit's tests share: memory as awkward as a caller may give it, and the instruction sets.
 #pragma once
 
-#include <utility>
 #include <vector>
 
 #include "cpu.h"
@@ -27,9 +26,13 @@ inline CallerMemory<ZorFft> MakeFft(uint32_t size) {
   return fft;
 }
 
-inline std::vector<std::pair<const char*, const ZorKernels*>> RunnableKernels() {
-  std::vector<std::pair<const char*, const ZorKernels*>> sets{{"scalar", &kZorScalarKernels},
-                                                              {"SSE2", &kZorSse2Kernels}};
-  if (cpuHasAvx2Fma()) sets.emplace_back("AVX2", &kZorAvx2Kernels);
+struct NamedKernels {
+  const char* name;
+  const ZorKernels* kernels;
+};
+
+inline std::vector<NamedKernels> RunnableKernels() {
+  std::vector<NamedKernels> sets{{"scalar", &kZorScalarKernels}, {"SSE2", &kZorSse2Kernels}};
+  if (cpuHasAvx2Fma()) sets.push_back({"AVX2", &kZorAvx2Kernels});
   return sets;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "neb_records.h"
+#include "model_builders.h"
 #include "signals.h"
 #include "zor_neb.h"
 
@@ -17,6 +17,10 @@ inline Channels NoiseChannels(size_t count, size_t frames, double amplitude = 0.
   for (size_t i = 0; i < count; ++i) channels.push_back(Noise(frames, amplitude, i + 1));
   return channels;
 }
+
+// An unrelated filter for each loudspeaker and each ear, under differing exponents.
+inline TestModel NoiseRoom(uint32_t mask, uint32_t length) { return WithNoise(MakeRoom(1, mask, length)); }
+inline TestModel NoiseEq(uint32_t length) { return WithNoise(MakeHeadphoneEq(2, length)); }
 
 // Planar floats, in calls of at most `callSize` frames, up to the first that fails.
 inline int32_t Process(void* handle, const Channels& input, StereoSignal& output,
@@ -50,19 +54,19 @@ class Virtualiser {
   int32_t TrySet(uint32_t id, const Value& value) {
     return zor_neb_set_param(m_Handle, id, &value);
   }
-  int32_t TryLoad(const TestRoom& room) { return TrySet(ZOR_PARAM_NEB_ROOM_MODEL_BIN, room.Record()[0]); }
-  int32_t TryLoad(const TestHeadphoneEq& eq) {
-    return TrySet(ZOR_PARAM_NEB_HEADPHONE_EQ_BIN, eq.Record()[0]);
+  int32_t TryLoadRoom(const TestModel& room) {
+    return TrySet(ZOR_PARAM_NEB_ROOM_MODEL_BIN, RoomRecord(room)[0]);
+  }
+  int32_t TryLoadEq(const TestModel& eq) {
+    return TrySet(ZOR_PARAM_NEB_HEADPHONE_EQ_BIN, HeadphoneEqRecord(eq)[0]);
   }
 
   template <class Value>
   void Set(uint32_t id, const Value& value) {
     EXPECT_EQ(TrySet(id, value), ZOR_OK) << std::hex << id;
   }
-  template <class Model>
-  void Load(const Model& model) {
-    EXPECT_EQ(TryLoad(model), ZOR_OK);
-  }
+  void LoadRoom(const TestModel& room) { EXPECT_EQ(TryLoadRoom(room), ZOR_OK); }
+  void LoadEq(const TestModel& eq) { EXPECT_EQ(TryLoadEq(eq), ZOR_OK); }
   void Command(uint32_t id) { EXPECT_EQ(zor_neb_set_param(m_Handle, id, nullptr), ZOR_OK); }
 
   template <class Value = int32_t>

@@ -8,9 +8,25 @@
 #include <string_view>
 
 #include "measure.h"
+#include "toolkit_support.h"
 #include "virtualiser.h"
+#include "zor_param_value.h"
 
 namespace {
+const ZorKernels* chosenKernels = &kZorSse2Kernels;
+}
+
+// Linked in place of the library's choice, so that the chain is heard on every instruction set.
+const ZorKernels& zorFastestKernels() { return *chosenKernels; }
+
+namespace {
+
+class NebChain : public testing::TestWithParam<NamedKernels> {
+  void SetUp() override { chosenKernels = GetParam().kernels; }
+  void TearDown() override { chosenKernels = &kZorSse2Kernels; }
+};
+INSTANTIATE_TEST_SUITE_P(, NebChain, testing::ValuesIn(RunnableKernels()),
+                         [](const auto& test) { return test.param.name; });
 
 constexpr double kHalfPower = 0.70710677;
 constexpr int kUnheard = -1;
@@ -36,15 +52,22 @@ Signal Mixed(const Channels& channels, const std::vector<float>& gains) {
   return Filtered(channels, filters);
 }
 
+// What the samples of one filter stand for, cut to `maxLength`.
+Signal Taps(const TestModel& model, uint32_t pair, uint32_t ear, uint32_t maxLength) {
+  const size_t filter = 2 * pair + ear;
+  Signal taps(std::min(model.length, maxLength));
+  for (size_t i = 0; i < taps.size(); ++i)
+    taps[i] = std::ldexp(model.samples[filter * model.length + i], -model.exponents[filter]);
+  return taps;
+}
+
 // Input i played through loudspeaker speakers[i] of the room.
-StereoSignal Heard(const TestRoom& room, const Channels& input, const std::vector<int>& speakers,
-                   size_t maxLength = 1024) {
+StereoSignal Heard(const TestModel& room, const Channels& input, const std::vector<int>& speakers,
+                   uint32_t maxLength = 1024) {
   const auto atEar = [&](int ear) {
     std::vector<Signal> filters;
-    for (const int speaker : speakers) {
-      filters.push_back(speaker == kUnheard ? Signal{} : room.speakers[speaker][ear].Taps());
-      filters.back().resize(std::min(filters.back().size(), maxLength));
-    }
+    for (const int speaker : speakers)
+      filters.push_back(speaker == kUnheard ? Signal{} : Taps(room, speaker, ear, maxLength));
     return Filtered(input, filters);
   };
   return {atEar(0), atEar(1)};
@@ -55,7 +78,7 @@ double WorseErrorDb(const StereoSignal& actual, const StereoSignal& expected) {
   return left > right || std::isnan(left) ? left : right;
 }
 
-TEST(NebEngine, MatchesDirectConvolutionForEveryFilterLength) {
+TEST_P(NebChain, MatchesDirectConvolutionForEveryFilterLength) {
   const struct {
     uint32_t capacity, length;
   } kCases[] = {{1024, 1024}, {1024, 300}, {1024, 4096}, {1, 5}, {700, 1024}, {2500, 2500}};
@@ -63,15 +86,15 @@ TEST(NebEngine, MatchesDirectConvolutionForEveryFilterLength) {
   for (const auto& c : kCases) {
     Virtualiser neb({2, c.capacity, 128, 512});
     neb.MakeImmediate();
-    neb.Load(NoiseRoom(0x6, 3000));  // must leave nothing behind
-    const TestRoom room = NoiseRoom(0x6, c.length);
-    neb.Load(room);
+    neb.LoadRoom(NoiseRoom(0x6, 3000));  // must leave nothing behind
+    const TestModel room = NoiseRoom(0x6, c.length);
+    neb.LoadRoom(room);
     EXPECT_LT(WorseErrorDb(neb.Render(input), Heard(room, input, {0, 1}, c.capacity)), -100)
         << c.length << " taps in " << c.capacity;
   }
 }
 
-TEST(NebEngine, SendsEachInputToItsLoudspeaker) {
+TEST_P(NebChain, SendsEachInputToItsLoudspeaker) {
   const struct {
     uint32_t input, room;
     std::vector<int> speakers;
@@ -87,8 +110,8 @@ TEST(NebEngine, SendsEachInputToItsLoudspeaker) {
   for (const auto& c : kCases) {
     Virtualiser neb;
     neb.MakeImmediate(c.input);
-    const TestRoom room = NoiseRoom(c.room, 64);
-    neb.Load(room);
+    const TestModel room = NoiseRoom(c.room, 64);
+    neb.LoadRoom(room);
     const Channels input = NoiseChannels(c.speakers.size(), 1024);
     EXPECT_LT(WorseErrorDb(neb.Render(input), Heard(room, input, c.speakers)), -100)
         << std::hex << c.input << " in " << c.room;
@@ -97,7 +120,7 @@ TEST(NebEngine, SendsEachInputToItsLoudspeaker) {
 
 TEST(NebEngine, ACountWithoutALayoutIsSilent) {
   Virtualiser neb;
-  neb.Load(NoiseRoom(0x7A7, 64));
+  neb.LoadRoom(NoiseRoom(0x7A7, 64));
   neb.Set(ZOR_PARAM_INPUT_CHANNELS_I32, 7);
   EXPECT_EQ(Peak(neb.Render(NoiseChannels(7, 1536)).left), 0);
 }
@@ -112,9 +135,9 @@ TEST(NebEngine, RefusesInputThatTheRoomCannotPlay) {
   for (const auto& c : kCases) {
     Virtualiser neb;
     neb.MakeImmediate(c.input);
-    TestRoom room = NoiseRoom(c.roomFilters, 8);
-    room.mask = c.roomMask;
-    neb.Load(room);
+    TestModel room = NoiseRoom(c.roomFilters, 8);
+    room.channelMask = c.roomMask;
+    neb.LoadRoom(room);
     neb.Set(ZOR_PARAM_NEB_SUPER_STEREO_MODE_I32, c.superStereo);
     EXPECT_EQ(neb.TryRender(NoiseChannels(std::popcount(c.input), 512)), ZOR_ERR_INVALID_ARG)
         << std::hex << c.input << " in " << c.roomMask;
@@ -127,16 +150,16 @@ TEST(NebEngine, RefusesFiltersMadeForAnotherRateWhileTheyAreInUse) {
   const Channels input = NoiseChannels(2, 512);
   neb.Set(ZOR_PARAM_NEB_DOWNMIX_MODE_I32, 1);
   EXPECT_EQ(neb.TryRender(input), ZOR_ERR_INVALID_ARG) << "no room";
-  TestRoom room = NoiseRoom(0x6, 8);
-  room.rate = 44100;
-  neb.Load(room);
+  TestModel room = NoiseRoom(0x6, 8);
+  room.sampleRate = 44100;
+  neb.LoadRoom(room);
   EXPECT_EQ(neb.TryRender(input), ZOR_ERR_INVALID_ARG);
   neb.Set(ZOR_PARAM_OUTPUT_SAMPLERATE_I32, 44100);
-  neb.Load(TestHeadphoneEq{NoiseFilter(8, 1), NoiseFilter(8, 2)});
+  neb.LoadEq(NoiseEq(8));
   EXPECT_EQ(neb.TryRender(input), ZOR_OK);
   neb.Set(ZOR_PARAM_NEB_BYPASS_HEADPHONE_EQ_I32, 0);
   EXPECT_EQ(neb.TryRender(input), ZOR_ERR_INVALID_ARG);
-  neb.Load(TestHeadphoneEq{});
+  neb.LoadEq(NoiseEq(0));
   EXPECT_EQ(neb.TryRender(input), ZOR_OK);
 }
 
@@ -177,17 +200,17 @@ TEST(NebEngine, BypassPassesLeftAndRightAtTheInputGain) {
             -120);
 }
 
-TEST(NebEngine, SuperStereoFeedsTheFrontThreeAndNoOthers) {
+TEST_P(NebChain, SuperStereoFeedsTheFrontThreeAndNoOthers) {
   const struct {
     uint32_t mask;
     int32_t mode;
     float centre, side;
   } kCases[] = {{0x6, 1, 0.15f, 0.477f}, {0x6, 2, 0.1f, 0.35f}, {0x3F, 2, 0.1f, 0.35f}};
-  const TestRoom room = NoiseRoom(0x3F, 64);
+  const TestModel room = NoiseRoom(0x3F, 64);
   for (const auto& c : kCases) {
     Virtualiser neb;
     neb.MakeImmediate(c.mask);
-    neb.Load(room);
+    neb.LoadRoom(room);
     neb.Set(ZOR_PARAM_NEB_SUPER_STEREO_MODE_I32, c.mode);
     if (c.mode == 2) neb.Set(ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32, std::array{0, 0, 2000, 7000});
     const Channels input = NoiseChannels(std::popcount(c.mask), 1024);
@@ -199,39 +222,40 @@ TEST(NebEngine, SuperStereoFeedsTheFrontThreeAndNoOthers) {
   }
 }
 
-TEST(NebEngine, HeadphoneEqFiltersEachEarAfterTheRoom) {
+TEST_P(NebChain, HeadphoneEqFiltersEachEarAfterTheRoom) {
   const struct {
     uint32_t capacity, length, kept;
   } kCases[] = {{128, 128, 128}, {128, 50, 50}, {8, 128, 8}, {1000, 1000, 512}};
-  const TestRoom room = NoiseRoom(0x6, 64);
+  const TestModel room = NoiseRoom(0x6, 64);
   const Channels input = NoiseChannels(2, 1536);
   const StereoSignal plain = Heard(room, input, {0, 1});
   for (const auto& c : kCases) {
     Virtualiser neb({2, 64, c.capacity, 512});
     neb.MakeImmediate();
-    neb.Load(room);
-    const TestHeadphoneEq eq{NoiseFilter(c.length, 1, 17), NoiseFilter(c.length, 2, -2)};
-    neb.Load(eq);
+    neb.LoadRoom(room);
+    TestModel eq = NoiseEq(c.length);
+    eq.exponents = {17, -2};
+    neb.LoadEq(eq);
     EXPECT_LT(WorseErrorDb(neb.Render(input), plain), -100) << "bypassed at first";
 
     neb.Command(ZOR_PARAM_RESET_INTERNAL_BUFFER_NUL);
     neb.Set(ZOR_PARAM_NEB_BYPASS_HEADPHONE_EQ_I32, 0);
-    Signal left = eq.left.Taps(), right = eq.right.Taps();
-    left.resize(c.kept);
-    right.resize(c.kept);
-    const StereoSignal expected{Filtered({plain.left}, {left}), Filtered({plain.right}, {right})};
+    const StereoSignal expected{Filtered({plain.left}, {Taps(eq, 0, 0, c.kept)}),
+                                Filtered({plain.right}, {Taps(eq, 0, 1, c.kept)})};
     EXPECT_LT(WorseErrorDb(neb.Render(input), expected), -100) << c.length << " taps in " << c.capacity;
   }
 }
 
-TEST(NebEngine, TheRoomSetsTheReverbForTheEnginesRate) {
+TEST_P(NebChain, TheRoomSetsTheReverbForTheEnginesRate) {
   for (const uint32_t rate : {48000, 44100}) {
     Virtualiser neb;
     neb.MakeImmediate();
     neb.Set(ZOR_PARAM_INPUT_SAMPLERATE_I32, rate);
-    const std::array ears{HalfImpulseFilter(1, 0), HalfImpulseFilter(1, 0)};
-    neb.Load(TestRoom{
-        .mask = 0x6, .speakers = {ears, ears}, .rate = rate, .reverbGain = 49152, .reverbCutoff = 3000});
+    TestModel room = MakeRoom(1, 0x6, 1, rate);
+    room.Sample(0, 0, 0) = 8192;  // one half
+    room.reverbGain = 49152;
+    room.reverbCutoff = 3000;
+    neb.LoadRoom(room);
     // The first sample of the tail: gain, the low-pass's b0, and -g of each all-pass.
     const double b0 = 1 / (1 + 1 / std::tan(std::numbers::pi * 3000 / rate));
     const double tail = 0.75 * rate / 48000 * b0 * -(0.5 * 0.45 * 0.4 * 0.35 * 0.3);
@@ -239,10 +263,10 @@ TEST(NebEngine, TheRoomSetsTheReverbForTheEnginesRate) {
   }
 }
 
-TEST(NebEngine, TheLimiterFollowsBothTheRoomAndTheDownmix) {
+TEST_P(NebChain, TheLimiterFollowsBothTheRoomAndTheDownmix) {
   for (const int32_t downmix : {0, 1}) {
     Virtualiser neb;
-    neb.Load(NoiseRoom(0x6, 1024));
+    neb.LoadRoom(NoiseRoom(0x6, 1024));
     neb.Set(ZOR_PARAM_NEB_DOWNMIX_MODE_I32, downmix);
     const Signal left = neb.Render(NoiseChannels(2, 2048, 20)).left;
     EXPECT_EQ(Peak(Samples(left).first(512 + 32)), 0);
@@ -267,15 +291,15 @@ TEST(NebEngine, InputThatIsNotFiniteCountsAsSilenceAndHugeInputIsLimited) {
   for (const auto& c : kCases) EXPECT_TRUE(render(c.at, c.sample) == render(c.at, c.countsAs)) << c.sample;
 }
 
-TEST(NebEngine, DelayedLoadingDownmixesUntilEveryPartitionIsTransformed) {
-  const TestRoom room = NoiseRoom(0x7, 1024);  // twelve partitions
+TEST_P(NebChain, DelayedLoadingDownmixesUntilEveryPartitionIsTransformed) {
+  const TestModel room = NoiseRoom(0x7, 1024);  // twelve partitions
   const Channels input = NoiseChannels(2, 512);
   const StereoSignal downmixed{input[0], input[1]};
   for (const auto& [budget, blocks] : {std::pair{1, 12}, {5, 3}, {12, 1}, {20, 1}}) {
     Virtualiser neb;
     neb.MakeImmediate();
     neb.Set(ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32, budget);
-    neb.Load(room);
+    neb.LoadRoom(room);
     neb.Set(ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32, 0);
     EXPECT_TRUE(neb.Render(input) == downmixed) << "no progress without a budget";
     neb.Set(ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32, budget);
@@ -288,36 +312,36 @@ TEST(NebEngine, DelayedLoadingDownmixesUntilEveryPartitionIsTransformed) {
 TEST(NebEngine, ARefusedOrEmptyRecordLeavesTheModelsInPlace) {
   Virtualiser neb;
   neb.MakeImmediate();
-  TestRoom room = NoiseRoom(0x6, 16);
-  room.uuid.fill(1);
-  const auto record = room.Record();
+  TestModel room = NoiseRoom(0x6, 16);
+  const auto record = RoomRecord(room);
   std::vector<uint8_t> misaligned(record.size() + 1);
   std::copy(record.begin(), record.end(), misaligned.begin() + 1);
   neb.Set(ZOR_PARAM_NEB_ROOM_MODEL_BIN, misaligned[1]);
-  TestHeadphoneEq eq{NoiseFilter(8, 1, 30), NoiseFilter(8, 2, -30)};
-  eq.uuid.fill(2);
-  neb.Load(eq);
+  TestModel eq = NoiseEq(8);
+  eq.exponents = {30, -30};
+  neb.LoadEq(eq);
 
-  EXPECT_EQ(neb.TryLoad(NoiseRoom(0x1FFF, 8)), ZOR_ERR_BUFFER_TOO_SMALL);
-  EXPECT_EQ(neb.TryLoad(NoiseRoom(0x7, 0)), ZOR_OK);
+  EXPECT_EQ(neb.TryLoadRoom(MakeRoom(3, 0x1FFF, 8)), ZOR_ERR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(neb.TryLoadRoom(MakeRoom(3, 0x7, 0)), ZOR_OK);
   EXPECT_EQ(neb.TrySet(ZOR_PARAM_NEB_ROOM_MODEL_BIN, ZorNebRoomModelRecord{{}, 0x6, 0, 8, 48000, 0, 0}),
             ZOR_ERR_INVALID_ARG);
   for (const int16_t exponent : {-31, 31}) {
-    TestRoom bad = NoiseRoom(0x7, 8);
-    bad.speakers[2][1].exponent = exponent;
-    EXPECT_EQ(neb.TryLoad(bad), ZOR_ERR_INVALID_ARG);
-    EXPECT_EQ(neb.TryLoad(TestHeadphoneEq{NoiseFilter(8, 1), NoiseFilter(8, 2, exponent)}),
-              ZOR_ERR_INVALID_ARG);
+    TestModel badRoom = MakeRoom(3, 0x7, 8), badEq = MakeHeadphoneEq(3, 8);
+    badRoom.exponents.back() = badEq.exponents.back() = exponent;
+    EXPECT_EQ(neb.TryLoadRoom(badRoom), ZOR_ERR_INVALID_ARG);
+    EXPECT_EQ(neb.TryLoadEq(badEq), ZOR_ERR_INVALID_ARG);
   }
 
-  EXPECT_EQ(neb.Get<ZorUuid>(ZOR_PARAM_NEB_ROOM_UUID_BIN), room.uuid);
-  EXPECT_EQ(neb.Get<ZorUuid>(ZOR_PARAM_NEB_HEADPHONE_EQ_UUID_BIN), eq.uuid);
+  // A record opens with its UUID.
+  EXPECT_EQ(neb.Get<ZorUuid>(ZOR_PARAM_NEB_ROOM_UUID_BIN), readParam<ZorUuid>(record.data()));
+  EXPECT_EQ(neb.Get<ZorUuid>(ZOR_PARAM_NEB_HEADPHONE_EQ_UUID_BIN),
+            readParam<ZorUuid>(HeadphoneEqRecord(eq).data()));
   const Channels input = NoiseChannels(2, 512);
   EXPECT_LT(WorseErrorDb(neb.Render(input), Heard(room, input, {0, 1})), -100);
 }
 
 TEST(NebEngine, RecordSizesDoNotWrap) {
-  EXPECT_EQ(roomModelRecordSize(2, 1024), NoiseRoom(0x6, 1024).Record().size());
+  EXPECT_EQ(roomModelRecordSize(2, 1024), RoomRecord(NoiseRoom(0x6, 1024)).size());
   EXPECT_EQ(roomModelRecordSize(32, 1u << 30), 40 + 128 + (uint64_t{1} << 37));
   EXPECT_EQ(roomModelRecordSize(UINT32_MAX, UINT32_MAX), UINT64_MAX);
   EXPECT_EQ(headphoneEqRecordSize(1u << 31), 28 + (uint64_t{1} << 33));

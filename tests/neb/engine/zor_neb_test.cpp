@@ -19,8 +19,8 @@ void MakeTransparent(Virtualiser& neb) {
   neb.Set(ZOR_PARAM_NEB_LIMITER_I32, 0);
 }
 
-TestRoom ReverberantRoom(uint32_t mask) {
-  TestRoom room = NoiseRoom(mask, 1024);
+TestModel ReverberantRoom(uint32_t mask) {
+  TestModel room = NoiseRoom(mask, 1024);
   room.reverbGain = 40000;
   return room;
 }
@@ -63,10 +63,10 @@ TEST(NebHandle, RefusesNullArguments) {
 }
 
 TEST(NebHandle, SoundsTheSameInDirtyCallerMemoryAtAnyPermittedAlignment) {
-  const TestRoom room = ReverberantRoom(0x6);
+  const TestModel room = ReverberantRoom(0x6);
   const Channels input = NoiseChannels(2, 2048);
   Virtualiser own;
-  own.Load(room);
+  own.LoadRoom(room);
   const StereoSignal expected = own.Render(input);
 
   for (size_t offset = 0; offset < 64; offset += 8) {
@@ -75,7 +75,7 @@ TEST(NebHandle, SoundsTheSameInDirtyCallerMemoryAtAnyPermittedAlignment) {
     void* handle = &memory[offset];
     EXPECT_EQ(zor_neb_init(&memory[offset + 4], &kNebStandardConfig), ZOR_ERR_MISALIGNED);
     ASSERT_EQ(zor_neb_init(handle, &kNebStandardConfig), ZOR_OK);
-    ASSERT_EQ(zor_neb_set_param(handle, ZOR_PARAM_NEB_ROOM_MODEL_BIN, room.Record().data()), ZOR_OK);
+    ASSERT_EQ(zor_neb_set_param(handle, ZOR_PARAM_NEB_ROOM_MODEL_BIN, RoomRecord(room).data()), ZOR_OK);
     StereoSignal output;
     EXPECT_EQ(Process(handle, input, output), ZOR_OK);
     EXPECT_TRUE(output == expected) << offset;
@@ -87,7 +87,7 @@ TEST(NebHandle, SoundsTheSameInDirtyCallerMemoryAtAnyPermittedAlignment) {
 }
 
 TEST(NebHandle, AllocatesOnlyWhenCreatedAndGivesItBack) {
-  const auto record = ReverberantRoom(0x6).Record();
+  const auto record = RoomRecord(ReverberantRoom(0x6));
   const Channels input = NoiseChannels(2, 2048);
   StereoSignal output{Signal(2048), Signal(2048)};
   void* handle = nullptr;
@@ -181,8 +181,8 @@ TEST(NebHandle, TailsEndWithAFlushOrANewRateOrCountAndNothingElse) {
   for (const auto& c : kCases) {
     Virtualiser neb;
     neb.MakeImmediate();
-    neb.Load(ReverberantRoom(0x6));
-    neb.Load(TestHeadphoneEq{NoiseFilter(128, 1, 18), NoiseFilter(128, 2, 18)});
+    neb.LoadRoom(ReverberantRoom(0x6));
+    neb.LoadEq(NoiseEq(128));
     neb.Set(ZOR_PARAM_NEB_BYPASS_HEADPHONE_EQ_I32, 0);
     neb.Render(NoiseChannels(2, 1024));
     neb.Set(c.id, c.value);
@@ -199,7 +199,7 @@ TEST(NebFrames, BufferingDelaysByOneBlockHoweverTheInputIsCut) {
     Virtualiser neb;
     neb.Set(ZOR_PARAM_INPUT_CHANNELS_I32, 6);
     neb.Set(ZOR_PARAM_BUFFER_LATENCY_SAMPLES_I32, latency);
-    neb.Load(ReverberantRoom(0x7A7));
+    neb.LoadRoom(ReverberantRoom(0x7A7));
     return neb.Render(input, callSize);
   };
   const StereoSignal direct = render(0, 1024);
