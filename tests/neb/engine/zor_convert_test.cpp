@@ -102,6 +102,17 @@ TEST(Convert, FollowsStridesAndContinuesWhereItStopped) {
   EXPECT_EQ(spread, (std::vector{-1, 7, 1, -2, 7, 2, -3, 7, 3}));
 }
 
+TEST(Convert, ACopyWithinOneFormatFollowsAStrideOnEitherSide) {
+  const std::vector<float> interleaved{1, -1, 2, -2};
+  std::vector<float> planar(2), spread(4);
+  const auto copy = [](const void* source, uint32_t sourceStride, void* destination, uint32_t stride) {
+    EXPECT_EQ(zor_convert_samples(&source, sourceStride, F32, &destination, stride, F32, 1, 2), ZOR_OK);
+  };
+  copy(interleaved.data(), 2, planar.data(), 1);
+  copy(planar.data(), 1, spread.data(), 2);
+  EXPECT_EQ(spread, (std::vector<float>{1, 0, 2, 0}));
+}
+
 TEST(Convert, RefusesUnknownFormatsAndNullChannels) {
   float from = 0.5f, to = 0;
   const void* source[] = {&from, nullptr};

@@ -198,6 +198,11 @@ TEST(NebEngine, BypassPassesLeftAndRightAtTheInputGain) {
   const Channels input = NoiseChannels(6, 512);
   EXPECT_LT(WorseErrorDb(neb.Render(input), {Scaled(input[1], 0.5011872f), Scaled(input[2], 0.5011872f)}),
             -120);
+
+  neb.MakeImmediate(0x5);  // centre and right
+  const StereoSignal oneSided = neb.Render(input);
+  EXPECT_EQ(Peak(oneSided.left), 0);
+  EXPECT_LT(ErrorDb(oneSided.right, Scaled(input[1], 0.5011872f)), -120);
 }
 
 TEST_P(NebChain, SuperStereoFeedsTheFrontThreeAndNoOthers) {
