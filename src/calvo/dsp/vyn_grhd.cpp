@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "vyn_lanes.h"
+
 namespace {
+
+using simd::Float4;
 
 struct RateTables {
   float attack, release;  // about 0.2 ms and 60 ms
@@ -91,68 +95,111 @@ constexpr float kLowestFloor = 1e-8f;
 constexpr float kMaxPeakInverse = 4096.0f;
 constexpr float kLowestReference = 0.33333334f;
 
-struct Resonator {
-  float g, a1, a2;
+// The filters run in four lanes: left and right with the audio bands, then left and right with the bands
+// that the envelope listens to. In mono mode the right lanes repeat the left ones.
+constexpr size_t kAnalysisLane = 2;
+
+const vyn_grhd_channel& rightChannel(const vyn_grhd_state& grhd) {
+  return grhd.work.channels[grhd.mode == VYN_GRHD_MODE_STEREO ? 1 : 0];
+}
+
+class Resonator {
+ public:
+  Resonator(const vyn_grhd_state& grhd, size_t band) {
+    const bool split = grhd.splitAnalysis == 1;
+    const size_t at = 2 + 3 * band;
+    const float* audio = grhd.audioFilters + at;
+    const float* heard = split ? grhd.analysisFilters + at : audio;
+    const auto coefficient = [&](size_t k) { return Float4{audio[k], audio[k], heard[k], heard[k]}; };
+    m_G = coefficient(0);
+    m_A1 = coefficient(1);
+    m_A2 = coefficient(2);
+
+    const vyn_grhd_channel &left = grhd.work.channels[0], &right = rightChannel(grhd);
+    const PerLane<BiquadState> states{left.audioBands[band], right.audioBands[band],
+                                      (split ? left.analysisBands : left.audioBands)[band],
+                                      (split ? right.analysisBands : right.audioBands)[band]};
+    m_S1 = lanesOf(states, &BiquadState::s1);
+    m_S2 = lanesOf(states, &BiquadState::s2);
+  }
+
+  Float4 tick(Float4 x) {
+    const Float4 y = m_G * x + m_S1;
+    m_S1 = m_A1 * y + m_S2;
+    m_S2 = m_A2 * y - m_G * x;
+    return y;
+  }
+
+  BiquadState flushedState(size_t lane) const { return flushed(BiquadState{m_S1[lane], m_S2[lane]}); }
+
+ private:
+  Float4 m_G, m_A1, m_A2, m_S1, m_S2;
 };
-using Bands = std::array<Resonator, 2>;
 
-Bands bandsOf(const float* filters) {
-  return {{{filters[2], filters[3], filters[4]}, {filters[5], filters[6], filters[7]}}};
+FirstOrder4 crossoverOf(const vyn_grhd_state& grhd, size_t stage) {
+  const FirstOrder c{grhd.audioFilters[0], grhd.audioFilters[0], grhd.audioFilters[1]};
+  const FirstOrderState left = grhd.work.channels[0].crossover[stage], right = rightChannel(grhd).crossover[stage];
+  return {{c, c, c, c}, {left, right, left, right}};
 }
 
-inline float resonate(const Resonator& c, BiquadState& state, float x) {
-  const float y = c.g * x + state.s1;
-  state.s1 = c.a1 * y + state.s2;
-  state.s2 = c.a2 * y - c.g * x;
-  return y;
+Biquad4 allpassOf(const vyn_grhd_state& grhd) {
+  const float* k = grhd.clarityAllpass;
+  const Biquad c{k[0], k[1], k[2], k[3], k[4]};
+  return {{c, c}, {grhd.work.channels[0].clarity, rightChannel(grhd).clarity}};
 }
 
-inline float resonate(const Bands& bands, std::array<BiquadState, 2>& states, float x) {
-  return resonate(bands[0], states[0], x) + resonate(bands[1], states[1], x);
-}
-
-// One sample of a channel, taken apart.
+// One frame, taken apart.
 struct BassParts {
-  float removed;  // what the crossover takes off the channel
-  float low;      // the same, low-passed once more
-  float bands;    // the resonators' answer to that
+  Float4 removed;  // what the crossover takes off the channels
+  Float4 low;      // the same, low-passed once more
+  Float4 bands;    // the resonators' answer to that
+  float envelope;  // of the louder channel
 };
 
 // All that comes before the compressor. It copies its settings so that no store to a channel can alias them.
 class BassFilters {
  public:
   explicit BassFilters(const vyn_grhd_state& grhd)
-      : m_Crossover{grhd.audioFilters[0], grhd.audioFilters[0], grhd.audioFilters[1]},
-        m_AudioBands(bandsOf(grhd.audioFilters)),
-        m_AnalysisBands(bandsOf(grhd.analysisFilters)),
-        m_Allpass{grhd.clarityAllpass[0], grhd.clarityAllpass[1], grhd.clarityAllpass[2],
-                  grhd.clarityAllpass[3], grhd.clarityAllpass[4]},
+      : m_Crossover{crossoverOf(grhd, 0), crossoverOf(grhd, 1)},
+        m_Bands{Resonator(grhd, 0), Resonator(grhd, 1)},
+        m_Allpass(allpassOf(grhd)),
+        m_Envelope{0.0f, 0.0f, grhd.work.channels[0].envelope, rightChannel(grhd).envelope},
         m_AllpassGain(grhd.clarityAllpass[kSectionFloats]),
         m_Wet(0.5f - grhd.clarityMix),
         m_Dry(0.5f + grhd.clarityMix),
         m_Attack(grhd.attack),
         m_Release(grhd.release),
-        m_SplitAnalysis(grhd.splitAnalysis == 1),
         m_Clarity(grhd.clarityLevel > 0.0f) {}
 
-  // Also moves the channel's envelope on.
-  BassParts split(vyn_grhd_channel& channel, float x) const {
-    const float removed = tick(m_Crossover, channel.crossover[0], x);
-    const float low = tick(m_Crossover, channel.crossover[1], removed);
-    float bands = resonate(m_AudioBands, channel.audioBands, low);
-    const float heard =
-        std::abs(m_SplitAnalysis ? resonate(m_AnalysisBands, channel.analysisBands, low) : bands);
-    channel.envelope = (channel.envelope - heard) * (heard > channel.envelope ? m_Attack : m_Release) + heard;
-    if (m_Clarity) bands = m_Wet * (tick(m_Allpass, channel.clarity, bands) * m_AllpassGain) + m_Dry * bands;
-    return {removed, low, bands};
+  BassParts split(Float4 x) {
+    const Float4 removed = m_Crossover[0].tick(x);
+    const Float4 low = m_Crossover[1].tick(removed);
+    Float4 bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
+    const Float4 heard = simd::keepBits(bands, INT32_MAX);
+    m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? m_Attack : m_Release) + heard;
+    if (m_Clarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
+    return {removed, low, bands, std::max(m_Envelope[kAnalysisLane], m_Envelope[kAnalysisLane + 1])};
+  }
+
+  // Analysis bands that are not in use stand still.
+  void store(vyn_grhd_state& grhd, size_t side) const {
+    vyn_grhd_channel& channel = grhd.work.channels[side];
+    for (size_t k = 0; k < 2; ++k) {
+      channel.crossover[k] = m_Crossover[k].flushedState(side);
+      channel.audioBands[k] = m_Bands[k].flushedState(side);
+      if (grhd.splitAnalysis == 1) channel.analysisBands[k] = m_Bands[k].flushedState(kAnalysisLane + side);
+    }
+    channel.envelope = flushed(m_Envelope[kAnalysisLane + side]);
+    channel.clarity = m_Allpass.flushedState(side);
   }
 
  private:
-  FirstOrder m_Crossover;
-  Bands m_AudioBands, m_AnalysisBands;
-  Biquad m_Allpass;
+  std::array<FirstOrder4, 2> m_Crossover;
+  std::array<Resonator, 2> m_Bands;
+  Biquad4 m_Allpass;
+  Float4 m_Envelope;
   float m_AllpassGain, m_Wet, m_Dry, m_Attack, m_Release;
-  bool m_SplitAnalysis, m_Clarity;
+  bool m_Clarity;
 };
 
 // The floor moves when a rise begins.
@@ -206,45 +253,34 @@ inline float nextGain(float gain, Aim aim, float maxGain) {
   return std::max(0.0f, std::min(gain, maxGain));
 }
 
-void flush(vyn_grhd_channel& channel) {
-  for (FirstOrderState& state : channel.crossover) state = flushed(state);
-  for (BiquadState& state : channel.audioBands) state = flushed(state);
-  for (BiquadState& state : channel.analysisBands) state = flushed(state);
-  channel.envelope = flushed(channel.envelope);
-  channel.clarity = flushed(channel.clarity);
-}
-
 // One loop for everything: the filters run while the compressor waits for its own last result.
-template <size_t kChannels>
 void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
-  const BassFilters filters(grhd);
+  BassFilters filters(grhd);
+  const bool stereo = grhd.mode == VYN_GRHD_MODE_STEREO;
   const bool adaptive = grhd.levelIndependent == 1, holdApart = grhd.bassOut == 1;
   const float level = grhd.level, referenceFactor = grhd.referenceFactor, maxGain = grhd.maxGain;
-  vyn_grhd_work work = grhd.work;
+  vyn_grhd_tracker tracker = grhd.work.tracker;
+  float gain = grhd.work.gain;
 
   for (size_t i = 0; i < x.size(); ++i) {
     const float left = x.left[i], right = x.right[i];
-    std::array<BassParts, kChannels> parts;
-    for (size_t c = 0; c < kChannels; ++c)
-      parts[c] =
-          filters.split(work.channels[c], kChannels == 1 ? left + right : 2.0f * (c == 0 ? left : right));
+    const Float4 input{left, right, left, right};
+    const BassParts parts = filters.split(input + (stereo ? input : simd::reverse(input)));
 
-    const float envelope = std::max(work.channels[0].envelope, work.channels[kChannels - 1].envelope);
-    const Aim aim =
-        adaptive ? adaptiveAim(work.tracker, envelope) : Aim{referenceFactor * envelope, kCompressorTarget};
-    work.gain = nextGain(work.gain, aim, maxGain);
+    const Aim aim = adaptive ? adaptiveAim(tracker, parts.envelope)
+                             : Aim{referenceFactor * parts.envelope, kCompressorTarget};
+    gain = nextGain(gain, aim, maxGain);
 
-    const auto output = [&](float input, const BassParts& part, float& apart) {
-      const float bass = (part.bands * work.gain + kLowBandShare * part.low) * level;
-      if (holdApart) apart = bass;
-      return holdApart ? input - part.removed : input - part.removed + bass;
-    };
-    x.left[i] = output(left, parts.front(), bassOut.left[i]);
-    x.right[i] = output(right, parts.back(), bassOut.right[i]);
+    const Float4 bass = (parts.bands * gain + kLowBandShare * parts.low) * level;
+    const Float4 rest = input - parts.removed;
+    if (holdApart) storeFrame(bassOut, i, bass);
+    storeFrame(x, i, holdApart ? rest : rest + bass);
   }
 
-  for (vyn_grhd_channel& channel : work.channels) flush(channel);
-  grhd.work = work;
+  filters.store(grhd, 0);
+  if (stereo) filters.store(grhd, 1);
+  grhd.work.tracker = tracker;
+  grhd.work.gain = gain;
 }
 
 int init(vyn_grhd_state& grhd, const RateTables& tables) {
@@ -310,10 +346,5 @@ void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, vo
   const StereoBlock bassOut = Workspace(workspace, x.size()).takeStereo();
   if (!grhd->header.enable)
     for (const Block channel : bassOut.channels()) std::fill(channel.begin(), channel.end(), 0.0f);
-  runModule(grhd->header, x, [&] {
-    if (grhd->mode == VYN_GRHD_MODE_STEREO)
-      enhance<2>(*grhd, x, bassOut);
-    else
-      enhance<1>(*grhd, x, bassOut);
-  });
+  runModule(grhd->header, x, [&] { enhance(*grhd, x, bassOut); });
 }

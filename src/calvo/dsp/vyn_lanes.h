@@ -1,0 +1,66 @@
+// Four independent filter sections in the lanes of a vector, for the price of one. Each lane does exactly the
+// arithmetic of tick() in vyn_common.h.
+//
+// They live for one block: a module fills them from its stored sections and takes the states back at the end.
+#pragma once
+
+#include "simd.h"
+#include "vyn_common.h"
+
+template <class T>
+using PerLane = std::array<T, 4>;
+
+template <class T>
+VYN_SIMD_INLINE simd::Float4 lanesOf(const PerLane<T>& items, float T::*member) {
+  return simd::Float4{items[0].*member, items[1].*member, items[2].*member, items[3].*member};
+}
+
+// The first two lanes become frame i.
+VYN_SIMD_INLINE void storeFrame(StereoBlock x, size_t i, simd::Float4 frame) {
+  x.left[i] = frame[0];
+  x.right[i] = frame[1];
+}
+
+class FirstOrder4 {
+ public:
+  FirstOrder4(const PerLane<FirstOrder>& c, const PerLane<FirstOrderState>& states)
+      : m_B0(lanesOf(c, &FirstOrder::b0)),
+        m_B1(lanesOf(c, &FirstOrder::b1)),
+        m_A1(lanesOf(c, &FirstOrder::a1)),
+        m_S(lanesOf(states, &FirstOrderState::s)) {}
+
+  simd::Float4 tick(simd::Float4 x) {
+    const simd::Float4 y = m_B0 * x + m_S;
+    m_S = m_A1 * y + m_B1 * x;
+    return y;
+  }
+
+  FirstOrderState flushedState(size_t lane) const { return {flushed(m_S[lane])}; }
+
+ private:
+  simd::Float4 m_B0, m_B1, m_A1, m_S;
+};
+
+class Biquad4 {
+ public:
+  Biquad4(const PerLane<Biquad>& c, const PerLane<BiquadState>& states)
+      : m_B0(lanesOf(c, &Biquad::b0)),
+        m_B1(lanesOf(c, &Biquad::b1)),
+        m_B2(lanesOf(c, &Biquad::b2)),
+        m_A1(lanesOf(c, &Biquad::a1)),
+        m_A2(lanesOf(c, &Biquad::a2)),
+        m_S1(lanesOf(states, &BiquadState::s1)),
+        m_S2(lanesOf(states, &BiquadState::s2)) {}
+
+  simd::Float4 tick(simd::Float4 x) {
+    const simd::Float4 y = m_B0 * x + m_S1;
+    m_S1 = m_B1 * x + m_S2 + m_A1 * y;
+    m_S2 = m_B2 * x + m_A2 * y;
+    return y;
+  }
+
+  BiquadState flushedState(size_t lane) const { return flushed(BiquadState{m_S1[lane], m_S2[lane]}); }
+
+ private:
+  simd::Float4 m_B0, m_B1, m_B2, m_A1, m_A2, m_S1, m_S2;
+};
