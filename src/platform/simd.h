@@ -11,6 +11,9 @@
 // Always inlined: the linker must never be offered an AVX2 copy of a function that plain code calls too.
 #define VYN_SIMD_INLINE [[gnu::always_inline]] inline
 
+// Everything that the function calls is inlined into it.
+#define VYN_SIMD_FLATTEN [[gnu::flatten]] inline
+
 namespace simd {
 
 using Float4 [[gnu::vector_size(16)]] = float;
@@ -50,6 +53,11 @@ VYN_SIMD_INLINE Float4 shiftIn(Float4 entering, Float4 v) {
     return __builtin_shufflevector(entering, __builtin_shufflevector(v, v, 0, 0, 1, 2), 0, 5, 6, 7);
   else
     return __builtin_shufflevector(entering, v, 0, 1, 4, 5);
+}
+
+template <int A, int B, int C, int D>
+VYN_SIMD_INLINE Float4 pick(Float4 v) {
+  return __builtin_shufflevector(v, v, A, B, C, D);
 }
 
 // The rearrangements below take Float4, Float8, and float as a vector of one lane.

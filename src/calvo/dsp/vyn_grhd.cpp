@@ -138,7 +138,8 @@ class Resonator {
 
 FirstOrder4 crossoverOf(const vyn_grhd_state& grhd, size_t stage) {
   const FirstOrder c{grhd.audioFilters[0], grhd.audioFilters[0], grhd.audioFilters[1]};
-  const FirstOrderState left = grhd.work.channels[0].crossover[stage], right = rightChannel(grhd).crossover[stage];
+  const FirstOrderState left = grhd.work.channels[0].crossover[stage],
+                        right = rightChannel(grhd).crossover[stage];
   return {{c, c, c, c}, {left, right, left, right}};
 }
 

@@ -64,3 +64,45 @@ class Biquad4 {
  private:
   simd::Float4 m_B0, m_B1, m_B2, m_A1, m_A2, m_S1, m_S2;
 };
+
+// Up to four neighbouring frames of a block. The arithmetic round the filters goes fastest with these in the
+// lanes; the filters themselves need the table turned on its side.
+class FourFrames {
+ public:
+  FourFrames(size_t first, size_t count) : m_First(first), m_Count(count) {}
+
+  simd::Float4 load(ConstBlock x) const {
+    simd::Float4 samples{};
+    std::memcpy(&samples, &x[m_First], m_Count * sizeof(float));
+    return samples;
+  }
+  void store(Block x, simd::Float4 samples) const {
+    std::memcpy(&x[m_First], &samples, m_Count * sizeof(float));
+  }
+
+  // Each signal through the section of its place.
+  VYN_SIMD_INLINE PerLane<simd::Float4> filter(FirstOrder4& sections,
+                                               const PerLane<simd::Float4>& signals) const {
+    PerLane<simd::Float4> frames = transposed(signals);
+    for (size_t i = 0; i < m_Count; ++i) frames[i] = sections.tick(frames[i]);
+    return transposed(frames);
+  }
+
+ private:
+  VYN_SIMD_INLINE static PerLane<simd::Float4> transposed(const PerLane<simd::Float4>& table) {
+    std::array<float, 16> rows;
+    simd::storeColumns(rows.data(), 4, table[0], table[1], table[2], table[3]);
+    const auto row = [&](size_t k) { return simd::load<simd::Float4>(&rows[4 * k]); };
+    return {row(0), row(1), row(2), row(3)};
+  }
+
+  size_t m_First, m_Count;
+};
+
+// The step is compiled twice, so that whole groups need not ask for their length.
+template <class Step>
+VYN_SIMD_FLATTEN void forEachFour(size_t n, Step step) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) step(FourFrames(i, 4));
+  if (i < n) step(FourFrames(i, n % 4));
+}

@@ -1,8 +1,10 @@
 #include "vyn_spatia.h"
 
-#include <utility>
+#include "vyn_lanes.h"
 
 namespace {
+
+using simd::Float4;
 
 // The front pair has a notch near 1.14 kHz and a peak near 3.9 kHz; the surround pair a peak near 2.7 kHz
 // and a notch near 15 kHz.
@@ -31,21 +33,23 @@ int init(vyn_spatia_state& spatia, const vyn_spatia_rate& rate) {
   return VYN_OK;
 }
 
-struct EarInput {
-  float front, surround, lfe, farFront, farSurround;
-};
-
-inline float hear(const vyn_spatia_rate& rate, vyn_spatia_ear& ear, const EarInput& x) {
-  const float front = tick(rate.front[0], ear.front[0], x.front) + tick(rate.front[1], ear.front[1], x.front);
-  return front + kLfeGain * x.lfe + kFarSideGain * x.farFront +
-         tick(rate.surround[0], ear.surround[0], x.surround) +
-         tick(rate.surround[1], ear.surround[1], x.surround) + kFarSideGain * x.farSurround;
+// The lanes are left, right, left surround and right surround. Each has filter k of its parallel pair.
+Biquad4 filtersOf(const vyn_spatia_state& spatia, size_t k) {
+  const vyn_spatia_rate& rate = spatia.rate;
+  const vyn_spatia_ear &left = spatia.work.left, &right = spatia.work.right;
+  return {{rate.front[k], rate.front[k], rate.surround[k], rate.surround[k]},
+          {left.front[k], right.front[k], left.surround[k], right.surround[k]}};
 }
 
-vyn_spatia_ear flushed(const vyn_spatia_ear& ear) {
-  return {{flushed(ear.front[0]), flushed(ear.front[1])},
-          {flushed(ear.surround[0]), flushed(ear.surround[1])}};
+void storeStates(vyn_spatia_work& work, size_t k, const Biquad4& filters) {
+  work.left.front[k] = filters.flushedState(0);
+  work.right.front[k] = filters.flushedState(1);
+  work.left.surround[k] = filters.flushedState(2);
+  work.right.surround[k] = filters.flushedState(3);
 }
+
+Float4 surroundsOf(Float4 sides) { return simd::pick<2, 3, 2, 3>(sides); }
+Float4 otherSideOf(Float4 sides) { return simd::pick<1, 0, 3, 2>(sides); }
 
 }  // namespace
 
@@ -55,21 +59,24 @@ int vyn_spatia_init_48000(vyn_spatia_state* spatia) { return init(*spatia, k4800
 
 int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
                        int n, void* /*workspace*/) {
-  const vyn_spatia_rate rate = spatia->rate;
+  const StereoBlock ears = blockOf(*out, n);
+  const int delay = spatia->rate.delay;
   vyn_spatia_work& work = spatia->work;
-  vyn_spatia_ear left = work.left, right = work.right;
-  for (int i = 0; i < n; ++i) {
-    const vyn_spatia_work::Sides now{in->left[i], in->right[i], in->leftSurround[i], in->rightSurround[i]};
-    const vyn_spatia_work::Sides late = std::exchange(work.history[work.oldest], now);
-    if (++work.oldest == rate.delay) work.oldest = 0;
+  Biquad4 firstFilters = filtersOf(*spatia, 0), secondFilters = filtersOf(*spatia, 1);
+  int oldest = work.oldest;
+  for (size_t i = 0; i < ears.size(); ++i) {
+    const Float4 sides{in->left[i], in->right[i], in->leftSurround[i], in->rightSurround[i]};
+    const Float4 farSide = kFarSideGain * otherSideOf(simd::load<Float4>(work.history[oldest].data()));
+    simd::store(work.history[oldest].data(), sides);
+    if (++oldest == delay) oldest = 0;
 
-    const float centre = in->centre[i], lfe = in->lfe[i];
-    out->left[i] =
-        hear(rate, left, {now.left + centre, now.leftSurround, lfe, late.right, late.rightSurround});
-    out->right[i] =
-        hear(rate, right, {now.right + centre, now.rightSurround, lfe, late.left, late.leftSurround});
+    const Float4 ownSide = sides + Float4{in->centre[i], in->centre[i]};
+    const Float4 first = firstFilters.tick(ownSide), second = secondFilters.tick(ownSide);
+    const Float4 front = first + second + kLfeGain * in->lfe[i] + farSide;
+    storeFrame(ears, i, front + surroundsOf(first) + surroundsOf(second) + surroundsOf(farSide));
   }
-  work.left = flushed(left);
-  work.right = flushed(right);
+  work.oldest = oldest;
+  storeStates(work, 0, firstFilters);
+  storeStates(work, 1, secondFilters);
   return VYN_OK;
 }

@@ -17,9 +17,7 @@ struct vyn_spatia_ear {
 };
 
 struct vyn_spatia_work {
-  struct Sides {
-    float left, right, leftSurround, rightSurround;
-  };
+  using Sides = std::array<float, 4>;  // left, right, left surround, right surround
 
   vyn_spatia_ear left, right;
   std::array<Sides, kSpatiaMaxDelay> history{};  // a ring of `delay` entries

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "vyn_lanes.h"
+
 namespace {
 
+using simd::Float4;
 using Network = vyn_zn3d_network<FirstOrder>;
-using NetworkState = vyn_zn3d_network<FirstOrderState>;
 
 constexpr Network kNetwork32000{
     {0.99531937f, -0.99531937f, 0.99064064f}, {0.019155502f, 0.019155502f, 0.9616852f},
@@ -26,51 +28,73 @@ constexpr float kSurroundDirect = 0.25f;
 constexpr float kSurroundLowWeight = 0.34f;
 constexpr float kSurroundHighWeight = 0.665f;
 
-// Both networks leave a dip in the mids of the difference signal.
-inline float shapeFront(const Network& c, NetworkState& s, const vyn_zn3d_mix& mix, float x) {
-  const float direct = tick(c.frontHighPass, s.frontHighPass, x);
-  const float low = tick(c.frontLowPass, s.frontLowPass, direct);
-  return direct * mix.frontMixDirect + low * mix.frontMixLow + tick(c.frontHighBand, s.frontHighBand, direct);
-}
+struct Upmix {
+  Float4 front, centre, surround;
+};
 
-inline float shapeSurround(const Network& c, NetworkState& s, float x) {
-  const float high =
-      tick(c.surroundLowPass, s.surroundLowPass, tick(c.surroundHighPass, s.surroundHighPass, x));
-  return kSurroundLowWeight * tick(c.surroundBand, s.surroundBand, x) + kSurroundHighWeight * high;
-}
+// The two networks and the dialog clarity, as two ranks of sections that run side by side.
+class UpmixFilters {
+ public:
+  explicit UpmixFilters(const vyn_zn3d_core& core)
+      : m_First(firstRank(core.network, core.dialogClarity.coefs),
+                firstRank(core.networkState, core.dialogClarity.state)),
+        m_Second(secondRank(core.network), secondRank(core.networkState)) {}
 
-NetworkState flushed(const NetworkState& s) {
-  return {flushed(s.frontHighPass),    flushed(s.frontLowPass),    flushed(s.frontHighBand),
-          flushed(s.surroundHighPass), flushed(s.surroundLowPass), flushed(s.surroundBand)};
-}
+  // Both networks leave a dip in the mids of the difference signal.
+  Upmix shape(const vyn_zn3d_core& core, FourFrames frames, Upmix x) {
+    const auto [direct, surroundHigh, surroundBand, dialog] =
+        frames.filter(m_First, {x.front, x.surround, x.surround, x.centre});
+    const auto [low, high, highBand, spare] = frames.filter(m_Second, {direct, surroundHigh, direct});
+    if (core.dialogClarity.enable) x.centre += dialog * core.dialogClarity.level;
+    if (!core.networkOn) return {x.front * kGainWithoutNetwork, x.centre, x.surround * kGainWithoutNetwork};
+    return {direct * core.mix.frontMixDirect + low * core.mix.frontMixLow + highBand, x.centre,
+            kSurroundLowWeight * surroundBand + kSurroundHighWeight * high};
+  }
+
+  // Sections that are switched off stand still.
+  void store(vyn_zn3d_core& core) const {
+    if (core.dialogClarity.enable) core.dialogClarity.state = m_First.flushedState(3);
+    if (!core.networkOn) return;
+    core.networkState = {.frontHighPass = m_First.flushedState(0),
+                         .frontLowPass = m_Second.flushedState(0),
+                         .frontHighBand = m_Second.flushedState(2),
+                         .surroundHighPass = m_First.flushedState(1),
+                         .surroundLowPass = m_Second.flushedState(1),
+                         .surroundBand = m_First.flushedState(2)};
+  }
+
+ private:
+  template <class T>
+  static PerLane<T> firstRank(const vyn_zn3d_network<T>& network, T dialog) {
+    return {network.frontHighPass, network.surroundHighPass, network.surroundBand, dialog};
+  }
+  template <class T>
+  static PerLane<T> secondRank(const vyn_zn3d_network<T>& network) {
+    return {network.frontLowPass, network.surroundLowPass, network.frontHighBand};
+  }
+
+  FirstOrder4 m_First, m_Second;
+};
 
 // The sum becomes the centre and the difference the surrounds, which are in anti-phase; all of them are
 // folded back into the two speakers.
 void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
-  vyn_zn3d_core core = stored;
+  const vyn_zn3d_core core = stored;
   const float direct = std::min(kFrontDirect / core.frontDivisor, 1.0f);
-  for (size_t i = 0; i < x.size(); ++i) {
-    const float left = x.left[i], right = x.right[i], diff = left - right;
+  UpmixFilters filters(core);
+  forEachFour(x.size(), [&](FourFrames frames) {
+    const Float4 left = frames.load(x.left), right = frames.load(x.right), diff = left - right;
+    auto [front, centre, surround] = filters.shape(
+        core, frames, {diff * core.mix.frontDiffGain, (left + right) * core.mix.centreGain, diff + diff});
 
-    float front = diff * core.mix.frontDiffGain;
-    front = core.networkOn ? shapeFront(core.network, core.networkState, core.mix, front)
-                           : front * kGainWithoutNetwork;
     front = front * core.coreGain * core.frontDivisor;
-
-    float centre = (left + right) * core.mix.centreGain;
-    centre = core.dialogClarity.added(centre, centre);
-
-    float surround = diff + diff;
-    surround = core.networkOn ? shapeSurround(core.network, core.networkState, surround)
-                              : surround * kGainWithoutNetwork;
     surround = kSurroundDirect * diff + surround * core.mix.surroundGain * core.coreGain;
     surround = surround * core.ambiraLevel + surround;
 
-    x.left[i] = direct * left + front + centre + surround;
-    x.right[i] = direct * right - front + centre - surround;
-  }
-  stored.networkState = flushed(core.networkState);
-  stored.dialogClarity.state = flushed(core.dialogClarity.state);
+    frames.store(x.left, direct * left + front + centre + surround);
+    frames.store(x.right, direct * right - front + centre - surround);
+  });
+  filters.store(stored);
 }
 
 void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
