@@ -104,6 +104,8 @@ void runGroup(std::array<Block, kChannels> x, std::span<const CascadeSection> gr
     runPipelined<kSectionsAtOnce / kChannels>(x, group);
   else if (group.size() > 4)
     runPipelined<8 / kChannels>(x, group);
+  else if (group.size() == 1)
+    vyn_biquad(x[0], group[0].coefs, *group[0].state);
   else if (!group.empty())
     runPipelined<4 / kChannels>(x, group);
 }
@@ -140,7 +142,17 @@ void runCascades(std::array<Block, kChannels> x, std::array<Cascade, kChannels> 
 
 bool isRunning(const vyn_iir& iir) { return iir.enable && iir.coefs; }
 
-int nextInRing(int position) { return position + 1 == kRingLength ? 0 : position + 1; }
+// Cuts a block where it meets the end of the ring. Returns the position after it.
+template <class Span, class Copy>
+int inRunsOfRing(Span x, int position, Copy copy) {
+  while (!x.empty()) {
+    const int count = std::min(static_cast<int>(x.size()), kRingLength - position);
+    copy(x.first(count), position);
+    x = x.subspan(count);
+    position = (position + count) % kRingLength;
+  }
+  return position;
+}
 
 }  // namespace
 
@@ -279,19 +291,13 @@ void vyn_fir(ConstBlock x, const float* taps, int tapCount, Block y, float* hist
 }
 
 int vyn_ring_read(const Ring& ring, int position, Block to) {
-  for (float& sample : to) {
-    sample = ring[position];
-    position = nextInRing(position);
-  }
-  return position;
+  return inRunsOfRing(to, position,
+                      [&](Block run, int at) { std::copy_n(&ring[at], run.size(), run.begin()); });
 }
 
 int vyn_ring_write(ConstBlock from, Ring& ring, int position) {
-  for (const float sample : from) {
-    ring[position] = sample;
-    position = nextInRing(position);
-  }
-  return position;
+  return inRunsOfRing(from, position,
+                      [&](ConstBlock run, int at) { std::copy(run.begin(), run.end(), &ring[at]); });
 }
 
 void vyn_phase_network(StereoBlock in, StereoBlock out, PhaseNetworkState& states) {
