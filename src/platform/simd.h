@@ -55,9 +55,10 @@ VYN_SIMD_INLINE Float4 shiftIn(Float4 entering, Float4 v) {
     return __builtin_shufflevector(entering, v, 0, 1, 4, 5);
 }
 
+// Lanes by number: 0..3 are those of v, 4..7 those of `more`.
 template <int A, int B, int C, int D>
-VYN_SIMD_INLINE Float4 pick(Float4 v) {
-  return __builtin_shufflevector(v, v, A, B, C, D);
+VYN_SIMD_INLINE Float4 pick(Float4 v, Float4 more = Float4{}) {
+  return __builtin_shufflevector(v, more, A, B, C, D);
 }
 
 // The rearrangements below take Float4, Float8, and float as a vector of one lane.

@@ -149,12 +149,15 @@ Biquad4 allpassOf(const vyn_grhd_state& grhd) {
   return {{c, c}, {grhd.work.channels[0].clarity, rightChannel(grhd).clarity}};
 }
 
-// One frame, taken apart.
+// Four frames, taken apart.
 struct BassParts {
-  Float4 removed;  // what the crossover takes off the channels
-  Float4 low;      // the same, low-passed once more
-  Float4 bands;    // the resonators' answer to that
-  float envelope;  // of the louder channel
+  struct Side {
+    Float4 rest;   // the channel, less what the crossover takes off it
+    Float4 low;    // what it takes, low-passed once more
+    Float4 bands;  // the resonators' answer to that
+  };
+  Side left, right;
+  Float4 envelope;  // of the louder channel
 };
 
 // All that comes before the compressor. It copies its settings so that no store to a channel can alias them.
@@ -170,28 +173,43 @@ class BassFilters {
         m_Dry(0.5f + grhd.clarityMix),
         m_Attack(grhd.attack),
         m_Release(grhd.release),
+        m_Stereo(grhd.mode == VYN_GRHD_MODE_STEREO),
         m_Clarity(grhd.clarityLevel > 0.0f) {}
 
-  BassParts split(Float4 x) {
-    const Float4 removed = m_Crossover[0].tick(x);
-    const Float4 low = m_Crossover[1].tick(removed);
-    Float4 bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
-    const Float4 heard = simd::keepBits(bands, INT32_MAX);
-    m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? m_Attack : m_Release) + heard;
-    if (m_Clarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
-    return {removed, low, bands, std::max(m_Envelope[kAnalysisLane], m_Envelope[kAnalysisLane + 1])};
+  BassParts split(FourFrames frames, StereoBlock x) {
+    const Float4 left = frames.load(x.left), right = frames.load(x.right);
+    const Float4 inLeft = left + (m_Stereo ? left : right), inRight = right + (m_Stereo ? right : left);
+    const PerLane<Float4> input = transposed({inLeft, inRight, inLeft, inRight});
+    PerLane<Float4> removedAndLow{}, bandsAndEnvelope{};
+    for (size_t i = 0; i < frames.count(); ++i) {
+      const Float4 removed = m_Crossover[0].tick(input[i]);
+      const Float4 low = m_Crossover[1].tick(removed);
+      Float4 bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
+      const Float4 heard = simd::keepBits(bands, INT32_MAX);
+      m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? m_Attack : m_Release) + heard;
+      if (m_Clarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
+      removedAndLow[i] = simd::pick<0, 1, 4, 5>(removed, low);
+      bandsAndEnvelope[i] = simd::pick<0, 1, 6, 7>(bands, m_Envelope);
+    }
+    const auto [removedL, removedR, lowL, lowR] = transposed(removedAndLow);
+    const auto [bandsL, bandsR, envelopeL, envelopeR] = transposed(bandsAndEnvelope);
+    return {{left - removedL, lowL, bandsL},
+            {right - removedR, lowR, bandsR},
+            envelopeL < envelopeR ? envelopeR : envelopeL};
   }
 
-  // Analysis bands that are not in use stand still.
-  void store(vyn_grhd_state& grhd, size_t side) const {
-    vyn_grhd_channel& channel = grhd.work.channels[side];
-    for (size_t k = 0; k < 2; ++k) {
-      channel.crossover[k] = m_Crossover[k].flushedState(side);
-      channel.audioBands[k] = m_Bands[k].flushedState(side);
-      if (grhd.splitAnalysis == 1) channel.analysisBands[k] = m_Bands[k].flushedState(kAnalysisLane + side);
+  // What is not in use stands still: the analysis bands, or the right channel.
+  void store(vyn_grhd_state& grhd) const {
+    for (size_t side = 0; side < (m_Stereo ? 2 : 1); ++side) {
+      vyn_grhd_channel& channel = grhd.work.channels[side];
+      for (size_t k = 0; k < 2; ++k) {
+        channel.crossover[k] = m_Crossover[k].flushedState(side);
+        channel.audioBands[k] = m_Bands[k].flushedState(side);
+        if (grhd.splitAnalysis == 1) channel.analysisBands[k] = m_Bands[k].flushedState(kAnalysisLane + side);
+      }
+      channel.envelope = flushed(m_Envelope[kAnalysisLane + side]);
+      channel.clarity = m_Allpass.flushedState(side);
     }
-    channel.envelope = flushed(m_Envelope[kAnalysisLane + side]);
-    channel.clarity = m_Allpass.flushedState(side);
   }
 
  private:
@@ -200,7 +218,7 @@ class BassFilters {
   Biquad4 m_Allpass;
   Float4 m_Envelope;
   float m_AllpassGain, m_Wet, m_Dry, m_Attack, m_Release;
-  bool m_Clarity;
+  bool m_Stereo, m_Clarity;
 };
 
 // The floor moves when a rise begins.
@@ -254,34 +272,58 @@ inline float nextGain(float gain, Aim aim, float maxGain) {
   return std::max(0.0f, std::min(gain, maxGain));
 }
 
-// One loop for everything: the filters run while the compressor waits for its own last result.
-void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
-  BassFilters filters(grhd);
-  const bool stereo = grhd.mode == VYN_GRHD_MODE_STEREO;
-  const bool adaptive = grhd.levelIndependent == 1, holdApart = grhd.bassOut == 1;
-  const float level = grhd.level, referenceFactor = grhd.referenceFactor, maxGain = grhd.maxGain;
-  vyn_grhd_tracker tracker = grhd.work.tracker;
-  float gain = grhd.work.gain;
+class Compressor {
+ public:
+  explicit Compressor(const vyn_grhd_state& grhd)
+      : m_Tracker(grhd.work.tracker),
+        m_Gain(grhd.work.gain),
+        m_MaxGain(grhd.maxGain),
+        m_ReferenceFactor(grhd.referenceFactor),
+        m_Adaptive(grhd.levelIndependent == 1) {}
 
-  for (size_t i = 0; i < x.size(); ++i) {
-    const float left = x.left[i], right = x.right[i];
-    const Float4 input{left, right, left, right};
-    const BassParts parts = filters.split(input + (stereo ? input : simd::reverse(input)));
-
-    const Aim aim = adaptive ? adaptiveAim(tracker, parts.envelope)
-                             : Aim{referenceFactor * parts.envelope, kCompressorTarget};
-    gain = nextGain(gain, aim, maxGain);
-
-    const Float4 bass = (parts.bands * gain + kLowBandShare * parts.low) * level;
-    const Float4 rest = input - parts.removed;
-    if (holdApart) storeFrame(bassOut, i, bass);
-    storeFrame(x, i, holdApart ? rest : rest + bass);
+  Float4 gains(FourFrames frames, Float4 envelope) {
+    PerLane<float> gain{};
+    for (size_t i = 0; i < frames.count(); ++i) {
+      const Aim aim = m_Adaptive ? adaptiveAim(m_Tracker, envelope[i])
+                                 : Aim{m_ReferenceFactor * envelope[i], kCompressorTarget};
+      gain[i] = m_Gain = nextGain(m_Gain, aim, m_MaxGain);
+    }
+    return Float4{gain[0], gain[1], gain[2], gain[3]};
   }
 
-  filters.store(grhd, 0);
-  if (stereo) filters.store(grhd, 1);
-  grhd.work.tracker = tracker;
-  grhd.work.gain = gain;
+  void store(vyn_grhd_state& grhd) const {
+    grhd.work.tracker = m_Tracker;
+    grhd.work.gain = m_Gain;
+  }
+
+ private:
+  vyn_grhd_tracker m_Tracker;
+  float m_Gain, m_MaxGain, m_ReferenceFactor;
+  bool m_Adaptive;
+};
+
+// One loop for everything: the filters run while the compressor waits for its own last result.
+VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
+  BassFilters filters(grhd);
+  Compressor compressor(grhd);
+  const bool holdApart = grhd.bassOut == 1;
+  const float level = grhd.level;
+
+  const auto takeApart = [&](FourFrames frames) { return filters.split(frames, x); };
+  const auto putTogether = [&](FourFrames frames, const BassParts& parts) {
+    const Float4 gain = compressor.gains(frames, parts.envelope);
+    const auto output = [&](const BassParts::Side& side, Block channel, Block apart) {
+      const Float4 bass = (side.bands * gain + kLowBandShare * side.low) * level;
+      if (holdApart) frames.store(apart, bass);
+      frames.store(channel, holdApart ? side.rest : side.rest + bass);
+    };
+    output(parts.left, x.left, bassOut.left);
+    output(parts.right, x.right, bassOut.right);
+  };
+  forEachFour(x.size(), takeApart, putTogether);
+
+  filters.store(grhd);
+  compressor.store(grhd);
 }
 
 int init(vyn_grhd_state& grhd, const RateTables& tables) {

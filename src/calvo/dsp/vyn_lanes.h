@@ -15,10 +15,12 @@ VYN_SIMD_INLINE simd::Float4 lanesOf(const PerLane<T>& items, float T::*member) 
   return simd::Float4{items[0].*member, items[1].*member, items[2].*member, items[3].*member};
 }
 
-// The first two lanes become frame i.
-VYN_SIMD_INLINE void storeFrame(StereoBlock x, size_t i, simd::Float4 frame) {
-  x.left[i] = frame[0];
-  x.right[i] = frame[1];
+// Four samples of each of four signals become four frames, and the other way round.
+VYN_SIMD_INLINE PerLane<simd::Float4> transposed(const PerLane<simd::Float4>& table) {
+  std::array<float, 16> rows;
+  simd::storeColumns(rows.data(), 4, table[0], table[1], table[2], table[3]);
+  const auto row = [&](size_t k) { return simd::load<simd::Float4>(&rows[4 * k]); };
+  return {row(0), row(1), row(2), row(3)};
 }
 
 class FirstOrder4 {
@@ -71,6 +73,8 @@ class FourFrames {
  public:
   FourFrames(size_t first, size_t count) : m_First(first), m_Count(count) {}
 
+  size_t count() const { return m_Count; }
+
   simd::Float4 load(ConstBlock x) const {
     simd::Float4 samples{};
     std::memcpy(&samples, &x[m_First], m_Count * sizeof(float));
@@ -89,13 +93,6 @@ class FourFrames {
   }
 
  private:
-  VYN_SIMD_INLINE static PerLane<simd::Float4> transposed(const PerLane<simd::Float4>& table) {
-    std::array<float, 16> rows;
-    simd::storeColumns(rows.data(), 4, table[0], table[1], table[2], table[3]);
-    const auto row = [&](size_t k) { return simd::load<simd::Float4>(&rows[4 * k]); };
-    return {row(0), row(1), row(2), row(3)};
-  }
-
   size_t m_First, m_Count;
 };
 
@@ -105,4 +102,21 @@ VYN_SIMD_FLATTEN void forEachFour(size_t n, Step step) {
   size_t i = 0;
   for (; i + 4 <= n; i += 4) step(FourFrames(i, 4));
   if (i < n) step(FourFrames(i, n % 4));
+}
+
+// For a step too long for the processor to see past its end. Each group is started before the one ahead of it
+// is finished, so the two halves run at the same time. `finish` gets what `start` returned.
+template <class Start, class Finish>
+VYN_SIMD_FLATTEN void forEachFour(size_t n, Start start, Finish finish) {
+  const size_t whole = n - n % 4;
+  if (whole > 0) {
+    auto started = start(FourFrames(0, 4));
+    for (size_t i = 4; i < whole; i += 4) {
+      const auto next = start(FourFrames(i, 4));
+      finish(FourFrames(i - 4, 4), started);
+      started = next;
+    }
+    finish(FourFrames(whole - 4, 4), started);
+  }
+  if (whole < n) finish(FourFrames(whole, n % 4), start(FourFrames(whole, n % 4)));
 }

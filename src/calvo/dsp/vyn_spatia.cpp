@@ -73,7 +73,9 @@ int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in
     const Float4 ownSide = sides + Float4{in->centre[i], in->centre[i]};
     const Float4 first = firstFilters.tick(ownSide), second = secondFilters.tick(ownSide);
     const Float4 front = first + second + kLfeGain * in->lfe[i] + farSide;
-    storeFrame(ears, i, front + surroundsOf(first) + surroundsOf(second) + surroundsOf(farSide));
+    const Float4 heard = front + surroundsOf(first) + surroundsOf(second) + surroundsOf(farSide);
+    ears.left[i] = heard[0];
+    ears.right[i] = heard[1];
   }
   work.oldest = oldest;
   storeStates(work, 0, firstFilters);
