@@ -90,20 +90,22 @@ ModelSummary summarise(ModelKind kind, uint32_t number, const Entry& entry, uint
   return summary;
 }
 
+template <class Entry, class Head>
+int32_t buildWith(int32_t (*build)(const Entry&, Head*, uint64_t, uint32_t), const Entry& entry,
+                  uint64_t bytes, uint32_t sampleRate, ModelRecord& record) {
+  record.resize(bytes / sizeof(uint16_t));
+  auto* head = reinterpret_cast<Head*>(record.data());
+  return build(entry, head, bytes, sampleRate) == VYN_OK ? ZOR_OK : ZOR_ERR_WRONG_STATE;
+}
+
 int32_t buildRecord(const roomModel& room, uint32_t sampleRate, ModelRecord& record) {
   const uint64_t bytes = zor_neb_app_room_record_size(room, sampleRate);
-  record.resize(bytes / sizeof(uint16_t));
-  auto* head = reinterpret_cast<ZorNebRoomModelRecord*>(record.data());
-  return zor_neb_app_build_room_record(room, head, bytes, sampleRate) == VYN_OK ? ZOR_OK
-                                                                                : ZOR_ERR_WRONG_STATE;
+  return buildWith(zor_neb_app_build_room_record, room, bytes, sampleRate, record);
 }
 
 int32_t buildRecord(const headphoneEq& eq, uint32_t sampleRate, ModelRecord& record) {
   const uint64_t bytes = zor_neb_app_headphone_eq_record_size(eq, sampleRate);
-  record.resize(bytes / sizeof(uint16_t));
-  auto* head = reinterpret_cast<ZorNebHeadphoneEqRecord*>(record.data());
-  return zor_neb_app_build_headphone_eq_record(eq, head, bytes, sampleRate) == VYN_OK ? ZOR_OK
-                                                                                      : ZOR_ERR_WRONG_STATE;
+  return buildWith(zor_neb_app_build_headphone_eq_record, eq, bytes, sampleRate, record);
 }
 
 int32_t listFile(const Zorcs& zorcs, uint32_t sampleRate) {
