@@ -170,10 +170,7 @@ void vyn_gain(StereoBlock x, float gain) {
 }
 
 void vyn_clip(Block x) {
-  for (float& sample : x) {
-    const float raised = sample < -1.0f ? -1.0f : sample;
-    sample = raised > 1.0f ? 1.0f : raised;
-  }
+  for (float& sample : x) sample = std::min(std::max(sample, -1.0f), 1.0f);
 }
 
 void vyn_soft_clip(Block x, float drive) {

@@ -40,22 +40,22 @@ int init(vyn_hardlimiter_state& limiter, const Biquad& bassFilter) {
 }
 
 // The queue's slots and positions both lie on rings.
-int ringAfter(int index, int steps = 1) {
-  return index + steps < kLimiterMaxDelay ? index + steps : index + steps - kLimiterMaxDelay;
-}
+int wrapped(int index) { return index < kLimiterMaxDelay ? index : index - kLimiterMaxDelay; }
+int ringAfter(int index, int steps = 1) { return wrapped(index + steps); }
 int ringSteps(int from, int to) { return to >= from ? to - from : to - from + kLimiterMaxDelay; }
 
 // Bisects first..last for the first index that passes the test; `last` is known to.
 template <class Test>
 int bisectRing(int first, int last, Test passes) {
-  while (first != last) {
-    const int middle = ringAfter(first, ringSteps(first, last) / 2);
-    if (passes(middle))
-      last = middle;
+  int low = first, high = first + ringSteps(first, last);  // not wrapped, which shortens every round
+  while (low != high) {
+    const int middle = (low + high) >> 1;
+    if (passes(wrapped(middle)))
+      high = middle;
     else
-      first = ringAfter(middle);
+      low = middle + 1;
   }
-  return first;
+  return wrapped(low);
 }
 
 int distanceOf(const vyn_hardlimiter_queue& queue, int slot) {
