@@ -16,8 +16,6 @@ struct vyn_basstreble_state {
   std::array<BiquadState, 2> bassState, trebleState;
 };
 
-inline constexpr size_t vyn_basstreble_bytes = pieceBytes<vyn_basstreble_state>();
-
 // Fill the tables for the rate and clear the filters. The settings stay in force.
 int vyn_basstreble_init_32000(vyn_basstreble_state* tone);
 int vyn_basstreble_init_44100(vyn_basstreble_state* tone);

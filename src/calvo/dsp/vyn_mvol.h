@@ -20,8 +20,6 @@ struct vyn_mvol_state {
   uint32_t audible = 0;      // faded in
 };
 
-inline constexpr size_t vyn_mvol_bytes = pieceBytes<vyn_mvol_state>();
-
 // The same at every rate: the next block that is not muted fades in.
 void vyn_mvol_init(vyn_mvol_state* mvol);
 
