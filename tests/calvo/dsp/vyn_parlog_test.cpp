@@ -40,6 +40,28 @@ TEST(Dialog, LiftsAVoicedCentreMoreThanNoiseOrTheSides) {
   EXPECT_NEAR(SettledGain(MakeDialog(1.5f, 0), OnBothChannels(voiced)), 0.75, 0.001);
 }
 
+TEST(Dialog, MeasuresPeriodicityAsPlainSumsOverEachLagWould) {
+  for (const int n : {1, 5, 11, 12, 13, 64}) {
+    vyn_parlog_state parlog;
+    vyn_parlog_init_32000(&parlog);  // the rate with the most lags
+    parlog.tables.bandPass = {1, 0, 0, 0, 0};
+    parlog.tables.band = parlog.tables.fast = {1, 0};
+    const Signal x = Noise(n);
+    double expected = 0;
+    for (int lag = 0; lag <= 11 && lag < n; ++lag) {
+      double sum = 0;
+      for (int i = lag; i < n; ++i) sum += x[i - lag] * x[i];
+      expected += (lag == 0 ? 1 : 2) * std::abs(sum) / (n - lag);
+    }
+    expected /= Rms(x) + 1.0 / 32768;
+
+    Signal left = x, right(n), workspace(n);
+    const vyn_channel_pair pair{left.data(), right.data()};
+    vyn_parlog_process(&parlog, &pair, &pair, n, workspace.data());
+    EXPECT_NEAR(parlog.core.periodicity, expected, 1e-5 * expected) << n;
+  }
+}
+
 TEST(Dialog, FadesInOverItsFirstBlock) {
   const Signal out = Enhanced(MakeDialog(0, 0), OnBothChannels(Signal(2 * kBlock, 1))).right;
   for (size_t i = 0; i < out.size(); ++i)
