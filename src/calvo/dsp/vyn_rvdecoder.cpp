@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "vyn_lanes.h"
+
 namespace {
+
+using simd::Float4;
 
 // The detector filter is a high-pass of very low gain, which keeps the sums within the logarithm's range.
 constexpr vyn_rvdecoder_rate k32000{92, 46, {-0.010380202f, 0.010380202f, 0.9099571f}};
@@ -41,16 +45,18 @@ void steer(vyn_rvdecoder_state& decoder, StereoBlock basis, const DecoderGainBuf
 
 void applyMatrix(StereoBlock basis, const DecoderGainBuffers& gains, bool cancel,
                  const vyn_surround_channels& out) {
-  for (size_t i = 0; i < basis.size(); ++i) {
-    const float left = basis.left[i], right = basis.right[i];
-    const float sum = kSumDiffScale * (left + right), diff = kSumDiffScale * (left - right);
-    out.left[i] = gains[kFrontGain][i] * (cancel ? left - gains[kLeftCancel][i] * right : left);
-    out.right[i] = gains[kFrontGain][i] * (cancel ? right - gains[kRightCancel][i] * left : right);
-    out.centre[i] = gains[kCentreGain][i] * sum;
-    out.lfe[i] = 0.0f;
-    out.leftSurround[i] = gains[kLeftSurroundGain][i] * gains[kSurroundGain][i] * diff;
-    out.rightSurround[i] = -gains[kRightSurroundGain][i] * gains[kSurroundGain][i] * diff;
-  }
+  forEachFour(basis.size(), [&](FourFrames frames) {
+    const auto gain = [&](DecoderGain which) { return frames.load(gains[which]); };
+    const auto put = [&](float* channel, Float4 samples) { frames.store({channel, basis.size()}, samples); };
+    const Float4 left = frames.load(basis.left), right = frames.load(basis.right);
+    const Float4 sum = kSumDiffScale * (left + right), diff = kSumDiffScale * (left - right);
+    put(out.left, gain(kFrontGain) * (cancel ? left - gain(kLeftCancel) * right : left));
+    put(out.right, gain(kFrontGain) * (cancel ? right - gain(kRightCancel) * left : right));
+    put(out.centre, gain(kCentreGain) * sum);
+    put(out.lfe, Float4{});
+    put(out.leftSurround, gain(kLeftSurroundGain) * gain(kSurroundGain) * diff);
+    put(out.rightSurround, -gain(kRightSurroundGain) * gain(kSurroundGain) * diff);
+  });
 }
 
 }  // namespace

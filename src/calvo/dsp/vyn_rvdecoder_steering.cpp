@@ -145,6 +145,14 @@ void runStep(vyn_rvdecoder_state& decoder, int step) {
   // clang-format on
 }
 
+void writeGlide(Steering& s, const DecoderGainBuffers& gains, int offset, int count) {
+  const DecoderGains increment = s.increment;
+  DecoderGains gain = s.gain;
+  for (int i = offset; i < offset + count; ++i)
+    for (size_t k = 0; k < gain.size(); ++k) gains[k][i] = gain[k] += increment[k];
+  s.gain = gain;
+}
+
 void accumulate(Steering::Detector& detector, float x, bool latch) {
   detector.running += std::abs(x);
   if (latch) detector = {0.0f, detector.running};
@@ -180,13 +188,15 @@ void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, Stere
 void vyn_rvdecoder_schedule(vyn_rvdecoder_state* decoder, const DecoderGainBuffers& gains, int count,
                             int offset) {
   Steering& s = decoder->steering;
-  const int glideEnd = kSteps + decoder->rate.glide;
-  for (int i = offset; i < offset + count; ++i) {
-    if (s.position < kSteps)
-      runStep(*decoder, s.position + 1);
-    else if (s.position < glideEnd)
-      for (size_t k = 0; k < s.gain.size(); ++k) s.gain[k] += s.increment[k];
-    for (size_t k = 0; k < s.gain.size(); ++k) gains[k][i] = s.gain[k];
-    if (++s.position == decoder->rate.period) s.position = 0;
+  const int glideEnd = kSteps + decoder->rate.glide, period = decoder->rate.period;
+  for (int i = offset, run = 0; i < offset + count; i += run) {
+    const int phaseEnd = s.position < kSteps ? s.position + 1 : s.position < glideEnd ? glideEnd : period;
+    run = std::min(phaseEnd - s.position, offset + count - i);
+    if (s.position < kSteps) runStep(*decoder, s.position + 1);
+    if (phaseEnd == glideEnd)
+      writeGlide(s, gains, i, run);
+    else
+      for (size_t k = 0; k < s.gain.size(); ++k) std::fill_n(&gains[k][i], run, s.gain[k]);
+    s.position = (s.position + run) % period;
   }
 }
