@@ -22,9 +22,9 @@ struct Core : OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_byt
     core.threeDOn = core.bass->header.enable = core.dialogClarity.enable = 0;
     core.definitionL.enable = core.definitionR.enable = 0;
   }
-  StereoSignal Play(const StereoSignal& input) {
-    return InBlocks(input,
-                    [&](vyn_channel_pair x, int n) { vyn_zn3d_core_process(Get(), &x, &x, n, Scratch()); });
+  StereoSignal Play(const StereoSignal& input, size_t block = kBlock) {
+    return InBlocks(
+        input, [&](vyn_channel_pair x, int n) { vyn_zn3d_core_process(Get(), &x, &x, n, Scratch()); }, block);
   }
 };
 
@@ -103,6 +103,23 @@ TEST(Zn3dCore, VexahdLeadsTheBassRoundTheVyn3dStage) {
     EXPECT_LT(ErrorDb(bass.left, Mixed(with.left, without.left, -1)), -80);
     EXPECT_LT(ErrorDb(bass.right, Mixed(with.right, without.right, -1)), -80);
   }
+}
+
+// The upmix and the bass go four frames at a time, so these lengths leave every remainder.
+TEST(Zn3dCore, DoesNotDependOnTheBlockLength) {
+  const StereoSignal input = StereoNoise(6 * 7 * 4 * 25);
+  for (const uint32_t path : {kZn3dPathAmhd, kZn3dPathVexahd})
+    for (const uint32_t mode : {VYN_GRHD_MODE_MONO, VYN_GRHD_MODE_STEREO}) {
+      const auto play = [&](size_t block) {
+        Core core;
+        core->path = path;
+        core->threeDOn = core->dialogClarity.enable = core->bass->header.enable = core->bass->splitAnalysis =
+            1;
+        core->bass->mode = mode;
+        return core.Play(input, block);
+      };
+      for (const size_t block : {1, 6, 7, 25}) EXPECT_EQ(play(block), play(100)) << block;
+    }
 }
 
 TEST(Vyn3d, WeighsTheSumAndEqualisesTheDifference) {
