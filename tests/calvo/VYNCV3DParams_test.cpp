@@ -197,6 +197,7 @@ TEST(CalvoParams, ARefusedValueChangesNeitherSettingsNorSound) {
                          {"GEQ 1kHz Gain", 151},
                          {"GEQ 10kHz Gain", -151},
                          {"Tone Input Gain", INT_MAX},
+                         {"Tone Input Gain", 7600},
                          {"Bass Gain", 13},
                          {"Treble Gain", -13},
                          {"AEQ Input Gain", 1},

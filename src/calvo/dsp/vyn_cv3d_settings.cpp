@@ -65,9 +65,12 @@ bool valid(const vyn_cv3d_tone_settings& tone) {
 
 bool validReferenceOffset(float offset) { return within(offset, 0.0f, kMaxReferenceFactor); }
 
+// +300 dB: far beyond any use, and far short of overflowing the filters that follow.
+constexpr float kMostToneInputGain = 1e15f;
+
 bool valid(const vyn_cv3d_gain_settings& gains) {
   return std::all_of(gains.mainTechInput.begin(), gains.mainTechInput.end(), unit<float>) &&
-         unit(gains.geqInput, gains.aeqInput) && std::isfinite(gains.toneInput) &&
+         unit(gains.geqInput, gains.aeqInput) && std::abs(gains.toneInput) <= kMostToneInputGain &&
          validReferenceOffset(gains.referenceOffset) && std::isfinite(gains.boostOffset);
 }
 
