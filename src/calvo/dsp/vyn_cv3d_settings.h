@@ -95,7 +95,7 @@ struct vyn_cv3d_tone_settings {
 struct vyn_cv3d_gain_settings {
   std::array<float, kMainTechCount> mainTechInput;
   float geqInput;
-  float toneInput;  // any finite gain
+  float toneInput;  // up to 1e15
   float aeqInput;
   float referenceOffset;  // 0..8
   float boostOffset;      // any finite gain
