@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "heap_watch.h"
 #include "workloads.h"
@@ -22,10 +24,10 @@ struct Workload {
 
 std::vector<Workload> workloads() {
   std::vector<Workload> all{{"biquad", plainBiquad()}};
-  all.push_back({"suite, defaults", playing(Initialised("VYN Calvo", 2), 2), kSuiteBlock, "biquad", 25});
+  all.push_back({"suite, defaults", playing(Initialised("VYN Calvo", 2), 2), kSuiteBlock, "biquad", 17});
   for (const char* mainTech : {"VEXAHD", "AMHD", "ZN3D", "RVHP"})
     all.push_back({std::string("suite, all on, ") + mainTech, playing(SuiteWithEverything(mainTech), 2),
-                   kSuiteBlock, "biquad", 55});
+                   kSuiteBlock, "biquad", 40});
   all.push_back({"suite, silence", playing(Initialised("VYN Calvo", 2), 2, Input::kSilence), kSuiteBlock,
                  "suite, defaults"});
 
@@ -33,7 +35,7 @@ std::vector<Workload> workloads() {
     const std::string size = ", " + std::to_string(channels) + " channels";
     all.push_back({"zita-convolver" + size, referenceConvolver(channels)});
     all.push_back({"virtualiser" + size, playing(VirtualiserInRoom(channels, channels), channels),
-                   kVirtualiserBlock, "zita-convolver" + size, channels == 2 ? 1.6 : 1.0});
+                   kVirtualiserBlock, "zita-convolver" + size, channels == 2 ? 1.2 : 0.75});
   }
   all.push_back({"virtualiser, silence", playing(VirtualiserInRoom(8, 8), 8, Input::kSilence),
                  kVirtualiserBlock, "virtualiser, 8 channels"});
@@ -47,20 +49,31 @@ std::vector<Workload> workloads() {
   return all;
 }
 
-// Keeps each workload's best repetition: whatever else the machine does can only add time.
-class BestTimes : public benchmark::BenchmarkReporter {
+// Keeps the median of each workload's repetitions. With the repetitions interleaved, a workload and its
+// yardstick share the machine's quiet and busy moments alike, so their ratio holds on a shared machine.
+class MedianTimes : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      const double time = run.real_accumulated_time / static_cast<double>(run.iterations);
-      double& best = seconds.try_emplace(run.run_name.function_name, time).first->second;
-      best = std::min(best, time);
+      m_Times[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                    static_cast<double>(run.iterations));
     }
   }
 
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> medians() {
+    std::map<std::string, double> result;
+    for (auto& [name, times] : m_Times) {
+      const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+      std::nth_element(times.begin(), middle, times.end());
+      result[name] = *middle;
+    }
+    return result;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> m_Times;
 };
 
 // Each place in the input's loop is timed in several rounds and its best kept, so that what remains is the
@@ -114,12 +127,13 @@ int main(int argc, char** argv) try {
       while (state.KeepRunning()) work.step();
     });
   }
-  BestTimes times;
+  MedianTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
+  const std::map<std::string, double> seconds = times.medians();
 
   std::printf("%-36s %8s %10s %8s %7s %8s\n", "one block or call", "us", "real time", "slowest", "allocs",
               "ratio");
-  for (const Workload& work : all) printRow(work, times.seconds);
+  for (const Workload& work : all) printRow(work, seconds);
   printMemory("VYN Calvo");
   printMemory("ZOR NEB");
 } catch (const std::exception& error) {
