@@ -1,0 +1,99 @@
+// The 3D core's upmix runs four frames at a time, its sections side by side in the lanes of two vectors.
+// Here it is held to the plain form: the passive upmix, the front and surround stages, one sample at a time.
+#include "owned_module.h"
+#include "plain_forms.h"
+#include "vyn_zn3d_core.h"
+
+namespace {
+
+struct Setting {
+  uint32_t networkOn, dialogClarity;
+  float frontDivisor, coreGain, ambiraLevel;
+};
+
+constexpr Setting kSettings[] = {
+    {1, 1, 1.0f, 1.0f, 0.6f}, {1, 0, 0.25f, 2.3f, 1.0f}, {0, 1, 0.1f, 1.7f, 0.35f}, {0, 0, 1.0f, 2.5f, 0.0f}};
+
+StereoSignal PlainUpmix(const vyn_zn3d_core& core, const StereoSignal& in) {
+  const vyn_zn3d_mix& mix = core.mix;
+  const vyn_zn3d_network<FirstOrder>& network = core.network;
+  PlainFirstOrder frontHighPass{network.frontHighPass}, frontLowPass{network.frontLowPass},
+      frontHighBand{network.frontHighBand}, surroundHighPass{network.surroundHighPass},
+      surroundLowPass{network.surroundLowPass}, surroundBand{network.surroundBand},
+      shelf{core.dialogClarity.coefs};
+  const float k = std::min(0.125f / core.frontDivisor, 1.0f);
+  StereoSignal out = in;
+  InUnevenBlocks(in.left.size(), [&](size_t at, size_t n) {
+    for (size_t i = at; i < at + n; ++i) {
+      const float left = in.left[i], right = in.right[i];
+      const float sum = left + right, diff = left - right;
+      const float surroundLeft = diff, surroundRight = -diff;
+
+      float front = diff * mix.frontDiffGain;
+      if (core.networkOn) {
+        front = frontHighPass(front);
+        float highBand = front;
+        front = frontLowPass(front);
+        front = highBand * mix.frontMixDirect + front * mix.frontMixLow;
+        highBand = frontHighBand(highBand);
+        front = front + highBand;
+      } else {
+        front = front * 0.56f;
+      }
+      front = front * core.coreGain;
+      front = front * core.frontDivisor;
+      float centre = sum * mix.centreGain;
+      if (core.dialogClarity.enable) centre = centre + shelf(centre) * core.dialogClarity.level;
+      float outLeft = k * left + front + centre, outRight = k * right - front + centre;
+
+      float surround = surroundLeft - surroundRight;
+      if (core.networkOn) {
+        const float high = surroundLowPass(surroundHighPass(surround)), low = surroundBand(surround);
+        surround = 0.34f * low + 0.665f * high;
+      } else {
+        surround = surround * 0.56f;
+      }
+      surround = surround * mix.surroundGain;
+      surround = surround * core.coreGain;
+      const float sl = 0.25f * surroundLeft + surround, sr = 0.25f * surroundRight - surround;
+      out.left[i] = outLeft + (sl * core.ambiraLevel + sl);
+      out.right[i] = outRight + (sr * core.ambiraLevel + sr);
+    }
+    for (PlainFirstOrder* section : {&frontHighPass, &frontLowPass, &frontHighBand, &surroundHighPass,
+                                     &surroundLowPass, &surroundBand, &shelf})
+      section->EndBlock();
+  });
+  return out;
+}
+
+TEST(Zn3dCoreLanes, UpmixEqualsThePlainFormToTheBitInBlocksOfAnyLength) {
+  const StereoSignal input = StereoNoise(2000);
+  for (int (*init)(vyn_zn3d_core*) :
+       {vyn_zn3d_core_init_32000, vyn_zn3d_core_init_44100, vyn_zn3d_core_init_48000})
+    for (const Setting& setting : kSettings) {
+      // The upmix alone: everything after it switched off.
+      OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(init);
+      core->header.inputGain = 1;
+      core->threeDOn = 1;
+      core->bass->header.enable = core->spaceHpf->header.enable = 0;
+      core->definitionL.enable = core->definitionR.enable = core->focusL.enable = core->focusR.enable = 0;
+      core->networkOn = setting.networkOn;
+      core->dialogClarity.enable = setting.dialogClarity;
+      core->frontDivisor = setting.frontDivisor;
+      core->coreGain = setting.coreGain;
+      core->ambiraLevel = setting.ambiraLevel;
+      const StereoSignal expected = PlainUpmix(*core.Get(), input);
+
+      StereoSignal x = input;
+      InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
+        vyn_channel_pair pair{&x.left[at], &x.right[at]};
+        vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch());
+      });
+      SCOPED_TRACE(testing::Message() << "network " << setting.networkOn << ", dialog "
+                                      << setting.dialogClarity << ", divisor " << setting.frontDivisor);
+      EXPECT_TRUE(BitIdentical(x.left, expected.left));
+      EXPECT_TRUE(BitIdentical(x.right, expected.right));
+    }
+}
+
+}  // namespace
