@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "vyn_hardlimiter_queue.h"
 #include "vyn_lookahead.h"
 
 namespace {
@@ -32,94 +33,9 @@ constexpr float kPeakRise = 1.01f;
 constexpr float kLowestAveragePeak = 1e-4f;
 constexpr float kMostDrive = 4.0f;
 
-constexpr int kClockMask = 32767;
-
 int init(vyn_hardlimiter_state& limiter, const Biquad& bassFilter) {
   limiter.bassFilter = bassFilter;
   return VYN_OK;
-}
-
-// The queue's slots and positions both lie on rings.
-int wrapped(int index) { return index < kLimiterMaxDelay ? index : index - kLimiterMaxDelay; }
-int ringAfter(int index, int steps = 1) { return wrapped(index + steps); }
-int ringSteps(int from, int to) { return to >= from ? to - from : to - from + kLimiterMaxDelay; }
-
-// Bisects first..last for the first index that passes the test; `last` is known to.
-template <class Test>
-int bisectRing(int first, int last, Test passes) {
-  int low = first, high = first + ringSteps(first, last);  // not wrapped, which shortens every round
-  while (low != high) {
-    const int middle = (low + high) >> 1;
-    if (passes(wrapped(middle)))
-      high = middle;
-    else
-      low = middle + 1;
-  }
-  return wrapped(low);
-}
-
-int distanceOf(const vyn_hardlimiter_queue& queue, int slot) {
-  return (queue.times[slot] - queue.clock) & kClockMask;
-}
-
-// A queue that was built for another window length shrinks to its newest entry.
-void synchronise(vyn_hardlimiter_queue& queue, int length) {
-  if (distanceOf(queue, queue.tailSlot) == length - 2) return;
-  queue.times[queue.tailSlot] = (queue.clock + length - 2) & kClockMask;
-  queue.oldestSlot = queue.searchSlot = queue.order[queue.backPos] = queue.tailSlot;
-  queue.frontPos = queue.searchPos = queue.backPos;
-  queue.searchValid = 0;
-}
-
-// Drops the sample that has left the window and enters the window's last.
-void push(vyn_hardlimiter_queue& queue, ConstBlock window) {
-  if (distanceOf(queue, queue.oldestSlot) == kClockMask) {
-    if (queue.oldestSlot == queue.order[queue.frontPos]) queue.frontPos = ringAfter(queue.frontPos);
-    queue.oldestSlot = ringAfter(queue.oldestSlot);
-  }
-  if (queue.searchValid > 0) --queue.searchValid;
-
-  const int newest = static_cast<int>(window.size()) - 1;
-  if (window[newest] > window[newest - 1]) {
-    queue.backPos = bisectRing(queue.frontPos, queue.backPos, [&](int position) {
-      return window[distanceOf(queue, queue.order[position])] <= window[newest];
-    });
-    queue.tailSlot = ringAfter(queue.order[queue.backPos]);
-    if (queue.searchValid > 0 &&
-        ringSteps(queue.frontPos, queue.searchPos) > ringSteps(queue.frontPos, queue.backPos)) {
-      queue.searchPos = queue.backPos;
-      queue.searchSlot = queue.tailSlot;
-      queue.searchValid = newest;
-    }
-  } else {
-    queue.backPos = ringAfter(queue.backPos);
-    queue.tailSlot = ringAfter(queue.tailSlot);
-  }
-  queue.order[queue.backPos] = queue.tailSlot;
-  queue.times[queue.tailSlot] = (queue.clock + newest) & kClockMask;
-}
-
-// The distance of a sample that is `over`, or `none`. It tries the maxima in growing strides and bisects the
-// slots before the first that is over: a near offender, though not always the nearest.
-template <class Over>
-int find(vyn_hardlimiter_queue& queue, int none, Over over) {
-  const auto slotIsOver = [&](int slot) { return over(distanceOf(queue, slot)); };
-  int firstSlot = queue.searchSlot;
-  if (queue.searchValid == 0) {
-    queue.searchPos = queue.frontPos;
-    firstSlot = queue.oldestSlot;
-  }
-  while (!slotIsOver(queue.order[queue.searchPos])) {
-    queue.searchValid = 0;
-    if (queue.searchPos == queue.backPos) return none;
-    firstSlot = ringAfter(queue.order[queue.searchPos]);
-    const int next = std::max(1, 3 * ringSteps(queue.frontPos, queue.searchPos));
-    queue.searchPos = ringAfter(queue.frontPos, std::min(next, ringSteps(queue.frontPos, queue.backPos)));
-  }
-  queue.searchSlot = bisectRing(firstSlot, queue.order[queue.searchPos], slotIsOver);
-  const int distance = distanceOf(queue, queue.searchSlot);
-  queue.searchValid = distance + 1;
-  return distance;
 }
 
 float gainAhead(const vyn_hardlimiter_ramp& ramp, int samples) {
@@ -145,7 +61,7 @@ int findOffender(vyn_hardlimiter_queue& queue, const vyn_hardlimiter_ramp& ramp,
     else if (known < none || found == none)
       return known;
   }
-  return std::min(known, find(queue, none, over));
+  return std::min(known, vyn_hardlimiter_queue_find(queue, none, over));
 }
 
 void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, ConstBlock envelope,
@@ -156,14 +72,14 @@ void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, Con
   const float step = (target - gain) * (bassHeavy ? kBassSlowdown : 1.0f) * kRecoveryRate;
   vyn_hardlimiter_ramp ramp{gain, step};
 
-  synchronise(core.queue, length);
+  vyn_hardlimiter_sync_queue(core.queue, length);
   int found = std::min(core.foundDistance, length);
   const bool foundStillHolds = staysBelow(ramp, core.ramp, found);
   for (size_t i = 0; i < gains.size(); ++i) {
     const ConstBlock window = envelope.subspan(i, length);
-    push(core.queue, window);
+    vyn_hardlimiter_queue_push(core.queue, window);
     found = findOffender(core.queue, ramp, window, found, i > 0 || foundStillHolds);
-    core.queue.clock = (core.queue.clock + 1) & kClockMask;
+    vyn_hardlimiter_queue_tick(core.queue);
 
     if (found < length) {
       gain -= std::abs(kCeiling - gain) / static_cast<float>(found + 1);
