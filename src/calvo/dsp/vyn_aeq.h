@@ -2,7 +2,9 @@
 // FIR, both with the caller's coefficients.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_fir.h"
+#include "vyn_gains.h"
+#include "vyn_iir.h"
 
 // The arrays are not copied and must outlive their use. One whose final gain has its sign bit set is
 // scrambled: it is restored in place, so it must be writable.

@@ -1,7 +1,8 @@
 // Tone controls: gentle shelves at 300 Hz and 3 kHz, each set in whole decibels.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_cascade.h"
+#include "vyn_gains.h"
 
 inline constexpr int kToneRangeDb = 12;
 

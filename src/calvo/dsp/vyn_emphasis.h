@@ -1,7 +1,7 @@
 // The small filters that add a high-passed copy of a signal to it: dialog clarity, focus and Definition.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
 
 template <class Section, class State, int kGainAtFullLevel>
 struct vyn_emphasis {

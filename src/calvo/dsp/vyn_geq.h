@@ -2,7 +2,8 @@
 // all-pass crossovers. While the bands are about level a plain gain stands in for it.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
+#include "vyn_gains.h"
 
 inline constexpr size_t kGeqBands = 5;
 inline constexpr size_t kGeqStages = 7;

@@ -2,7 +2,8 @@
 // near the speaker's lower limit, held at an even level by a compressor.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_cascade.h"
+#include "vyn_gains.h"
 
 inline constexpr uint32_t VYN_GRHD_MODE_MONO = 0;
 inline constexpr uint32_t VYN_GRHD_MODE_STEREO = 1;

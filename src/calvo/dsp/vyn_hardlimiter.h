@@ -3,7 +3,8 @@
 // The signal comes out delayLength samples late, whether the module is enabled or not.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
+#include "vyn_gains.h"
 
 inline constexpr int kLimiterMinDelay = 60;
 inline constexpr int kLimiterMaxDelay = 240;

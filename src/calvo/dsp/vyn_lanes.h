@@ -1,11 +1,11 @@
 // Four independent filter sections in the lanes of a vector, for the price of one. Each lane does exactly the
-// arithmetic of tick() in vyn_common.h.
+// arithmetic of tick() in vyn_biquad.h.
 //
 // They live for one block: a module fills them from its stored sections and takes the states back at the end.
 #pragma once
 
 #include "simd.h"
-#include "vyn_common.h"
+#include "vyn_biquad.h"
 
 template <class T>
 using PerLane = std::array<T, 4>;
@@ -45,26 +45,41 @@ class FirstOrder4 {
 
 class Biquad4 {
  public:
+  // Every lane passes through, at rest.
+  Biquad4() = default;
   Biquad4(const PerLane<Biquad>& c, const PerLane<BiquadState>& states)
-      : m_B0(lanesOf(c, &Biquad::b0)),
+      : state{lanesOf(states, &BiquadState::s1), lanesOf(states, &BiquadState::s2)},
+        m_B0(lanesOf(c, &Biquad::b0)),
         m_B1(lanesOf(c, &Biquad::b1)),
         m_B2(lanesOf(c, &Biquad::b2)),
         m_A1(lanesOf(c, &Biquad::a1)),
-        m_A2(lanesOf(c, &Biquad::a2)),
-        m_S1(lanesOf(states, &BiquadState::s1)),
-        m_S2(lanesOf(states, &BiquadState::s2)) {}
+        m_A2(lanesOf(c, &Biquad::a2)) {}
+
+  void setLane(size_t lane, const Biquad& c, const BiquadState& s) {
+    m_B0[lane] = c.b0;
+    m_B1[lane] = c.b1;
+    m_B2[lane] = c.b2;
+    m_A1[lane] = c.a1;
+    m_A2[lane] = c.a2;
+    state[0][lane] = s.s1;
+    state[1][lane] = s.s2;
+  }
 
   simd::Float4 tick(simd::Float4 x) {
-    const simd::Float4 y = m_B0 * x + m_S1;
-    m_S1 = m_B1 * x + m_S2 + m_A1 * y;
-    m_S2 = m_B2 * x + m_A2 * y;
+    const simd::Float4 y = m_B0 * x + state[0];
+    state = {m_B1 * x + state[1] + m_A1 * y, m_B2 * x + m_A2 * y};
     return y;
   }
 
-  BiquadState flushedState(size_t lane) const { return flushed(BiquadState{m_S1[lane], m_S2[lane]}); }
+  BiquadState flushedState(size_t lane) const { return flushed(BiquadState{state[0][lane], state[1][lane]}); }
+
+  // As a stage of a Pipeline (vyn_pipeline.h): one section in each lane, fed by the stage before.
+  void tick(const std::array<simd::Float4, 1>& in) { out = {tick(in[0])}; }
+  std::array<simd::Float4, 2> state{};  // s1, s2
+  std::array<simd::Float4, 1> out{};
 
  private:
-  simd::Float4 m_B0, m_B1, m_B2, m_A1, m_A2, m_S1, m_S2;
+  simd::Float4 m_B0 = simd::broadcast<simd::Float4>(1.0f), m_B1{}, m_B2{}, m_A1{}, m_A2{};
 };
 
 // Up to four neighbouring frames of a block. The arithmetic round the filters goes fastest with these in the

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "simd.h"
-#include "vyn_common.h"
+#include "vyn_gains.h"
 
 void delayThrough(Block x, Block line) {
   const size_t exchanged = std::min(x.size(), line.size());

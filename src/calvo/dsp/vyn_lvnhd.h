@@ -3,7 +3,8 @@
 // The signal comes out 40 samples late, whether the module is enabled or not.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
+#include "vyn_gains.h"
 
 inline constexpr int kLevellerLookahead = 20;  // samples, in each stage
 inline constexpr int kLevellerDelay = 2 * kLevellerLookahead;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vyn_common.h"
+#include "vyn_gains.h"
 
 namespace {
 

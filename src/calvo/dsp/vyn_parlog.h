@@ -2,7 +2,8 @@
 // gain the signal gets, and a copy with the speech band emphasised is mixed in.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
+#include "vyn_gains.h"
 
 // One step of a one-pole smoother: alpha of the new value, beta of the old.
 struct ParlogSmoother {

@@ -1,6 +1,7 @@
 // An active matrix decoder: six channels from two, with gains that follow where the programme points.
 #pragma once
 
+#include "vyn_phase_network.h"
 #include "vyn_rvdecoder_steering.h"
 #include "vyn_surround_channels.h"
 

@@ -4,7 +4,8 @@
 // Ratios are logarithmic, in units of 32 octaves of amplitude (192.66 dB).
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
+#include "vyn_gains.h"
 
 // The gains of the decoding matrix.
 enum DecoderGain {

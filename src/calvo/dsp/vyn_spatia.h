@@ -2,7 +2,7 @@
 // suggest their direction, and the far side later and at half the amplitude.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
 #include "vyn_surround_channels.h"
 
 inline constexpr int kSpatiaMaxDelay = 26;

@@ -2,6 +2,7 @@
 // stage measures the programme's width and balance every 2 ms and steers a comb filter on each channel.
 #pragma once
 
+#include "vyn_ring.h"
 #include "vyn_zn3d_core.h"
 
 inline constexpr uint32_t kZn3dModeZn3d = 0;

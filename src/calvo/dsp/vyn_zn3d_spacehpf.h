@@ -1,7 +1,8 @@
 // The Space HPF: takes the lows out of the difference between the channels and leaves their sum alone.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_gains.h"
+#include "vyn_iir.h"
 
 // Cutoffs 0..8 are 80, 120, 200, 240, 300, 400, 500, 600 and 800 Hz.
 inline constexpr uint32_t kSpaceHpfCustomCutoff = 9;

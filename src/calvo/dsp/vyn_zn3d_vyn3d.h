@@ -1,7 +1,8 @@
 // The VYN3D stage: rebuilds a stereo pair from its sum and its equalised difference.
 #pragma once
 
-#include "vyn_common.h"
+#include "vyn_biquad.h"
+#include "vyn_gains.h"
 
 struct vyn_zn3d_vyn3d {
   vyn_module_header header;

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "module_driver.h"
-#include "vyn_common.h"
+#include "vyn_biquad.h"
 
 // Every remainder by four, lengths below the fill of a pipeline of sections, and a whole block of the suite.
 inline constexpr std::array<size_t, 12> kUnevenBlocks{1, 6, 3, 256, 2, 13, 4, 7, 5, 64, 9, 31};

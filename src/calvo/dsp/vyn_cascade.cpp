@@ -1,0 +1,94 @@
+#include "vyn_cascade.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "vyn_gains.h"
+#include "vyn_lanes.h"
+#include "vyn_pipeline.h"
+
+namespace {
+
+struct CascadeSection {
+  Biquad coefs;
+  BiquadState* state;
+};
+
+// `sections` lists at most kStages stages, each as one section for every channel.
+template <size_t kStages, size_t kChannels>
+void runPipelined(std::array<Block, kChannels> x, std::span<const CascadeSection> sections) {
+  Pipeline<Biquad4, kStages, kChannels> pipeline;
+  for (size_t k = 0; k < sections.size(); ++k)
+    pipeline.vectorOf(k / kChannels)
+        .setLane(pipeline.laneOf(k / kChannels, k % kChannels), sections[k].coefs, *sections[k].state);
+  pipeline.run(x);
+  for (size_t k = 0; k < sections.size(); ++k)
+    *sections[k].state =
+        pipeline.vectorOf(k / kChannels).flushedState(pipeline.laneOf(k / kChannels, k % kChannels));
+}
+
+// Three vectors keep the arithmetic units busy; more would only spill from the registers.
+constexpr size_t kSectionsAtOnce = 12;
+
+template <size_t kChannels>
+void runGroup(std::array<Block, kChannels> x, std::span<const CascadeSection> group) {
+  if (group.size() > 8)
+    runPipelined<kSectionsAtOnce / kChannels>(x, group);
+  else if (group.size() > 4)
+    runPipelined<8 / kChannels>(x, group);
+  else if (group.size() == 1)
+    vyn_biquad(x[0], group[0].coefs, *group[0].state);
+  else if (!group.empty())
+    runPipelined<4 / kChannels>(x, group);
+}
+
+// A band that is switched off, once its last sound has left it.
+bool isIdle(const CascadeSection& section) {
+  const auto& [c, state] = section;
+  return c.b0 == 1.0f && c.b1 == 0.0f && c.b2 == 0.0f && c.a1 == 0.0f && c.a2 == 0.0f && state->s1 == 0.0f &&
+         state->s2 == 0.0f;
+}
+
+struct Cascade {
+  const float* coefs;
+  BiquadState* states;
+
+  CascadeSection section(size_t k) const {
+    const float* c = coefs + k * kSectionFloats;
+    return {{c[0], c[1], c[2], c[3], c[4]}, states + k};
+  }
+};
+
+// One cascade of `length` sections for each channel.
+template <size_t kChannels>
+void runCascades(std::array<Block, kChannels> x, std::array<Cascade, kChannels> cascades, size_t length) {
+  std::array<CascadeSection, kSectionsAtOnce> group;
+  size_t count = 0;
+  for (size_t k = 0; k < length; ++k) {
+    for (const Cascade& cascade : cascades) group[count++] = cascade.section(k);
+    if (std::all_of(&group[count - kChannels], group.data() + count, isIdle)) count -= kChannels;
+    if (count == group.size() || k + 1 == length) runGroup(x, {group.data(), std::exchange(count, 0)});
+  }
+  for (size_t c = 0; c < kChannels; ++c) vyn_gain(x[c], cascades[c].coefs[length * kSectionFloats]);
+}
+
+}  // namespace
+
+void vyn_iir_cascade(Block x, const float* coefs, std::span<BiquadState> states) {
+  runCascades<1>({x}, {{{coefs, states.data()}}}, states.size());
+}
+
+void vyn_iir_cascade(StereoBlock x, const float* leftCoefs, BiquadState* leftStates, const float* rightCoefs,
+                     BiquadState* rightStates, int sections) {
+  runCascades<2>(x.channels(), {{{leftCoefs, leftStates}, {rightCoefs, rightStates}}},
+                 static_cast<size_t>(sections));
+}
+
+void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState, 2>& firstStates,
+                     const Biquad& second, std::array<BiquadState, 2>& secondStates) {
+  const std::array<CascadeSection, 4> sections{{{first, &firstStates[0]},
+                                                {first, &firstStates[1]},
+                                                {second, &secondStates[0]},
+                                                {second, &secondStates[1]}}};
+  runGroup(x.channels(), sections);
+}

@@ -1,0 +1,21 @@
+// Cascades of biquad sections, run side by side in the lanes of vectors. Their coefficient array holds b0,
+// b1, b2, a1, a2 for each section, then a final gain. Each section does exactly the arithmetic of tick().
+#pragma once
+
+#include <span>
+
+#include "vyn_biquad.h"
+
+inline constexpr int kSectionFloats = 5;
+constexpr int sectionsOf(int order) { return (order + 1) / 2; }
+
+// One section for each state, in place. Those that only pass through, and hold nothing, cost nothing.
+void vyn_iir_cascade(Block x, const float* coefs, std::span<BiquadState> states);
+
+// The same on two channels, each with its own cascade of `sections`, for little more than the price of one.
+void vyn_iir_cascade(StereoBlock x, const float* leftCoefs, BiquadState* leftStates, const float* rightCoefs,
+                     BiquadState* rightStates, int sections);
+
+// Two sections in series on two signals, still for the price of one.
+void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState, 2>& firstStates,
+                     const Biquad& second, std::array<BiquadState, 2>& secondStates);
