@@ -302,6 +302,18 @@ class Compressor {
   bool m_Adaptive;
 };
 
+// The bass to add: the compressed bands and a share of the low band, summed in double precision and rounded
+// once, then scaled by the level.
+VYN_SIMD_INLINE Float4 bassOf(Float4 bands, Float4 gain, Float4 low, float level) {
+  using Double4 [[gnu::vector_size(32)]] = double;
+  const Double4 wideBands = __builtin_convertvector(bands, Double4),
+                wideGain = __builtin_convertvector(gain, Double4),
+                wideLow = __builtin_convertvector(low, Double4);
+  return __builtin_convertvector(wideBands * wideGain + static_cast<double>(kLowBandShare) * wideLow,
+                                 Float4) *
+         level;
+}
+
 // One loop for everything: the filters run while the compressor waits for its own last result.
 VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
   BassFilters filters(grhd);
@@ -313,7 +325,7 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
   const auto putTogether = [&](FourFrames frames, const BassParts& parts) {
     const Float4 gain = compressor.gains(frames, parts.envelope);
     const auto output = [&](const BassParts::Side& side, Block channel, Block apart) {
-      const Float4 bass = (side.bands * gain + kLowBandShare * side.low) * level;
+      const Float4 bass = bassOf(side.bands, gain, side.low, level);
       if (holdApart) frames.store(apart, bass);
       frames.store(channel, holdApart ? side.rest : side.rest + bass);
     };

@@ -58,14 +58,21 @@ struct PlainFirstOrder {
   void EndBlock() { FlushState(s); }
 };
 
-// Equal in every bit, the sign of zero included; else where they first part.
+// Equal in every bit, the sign of zero included; else where they first part, and how often.
 inline testing::AssertionResult BitIdentical(const Signal& actual, const Signal& expected) {
   if (actual.size() != expected.size())
     return testing::AssertionFailure()
            << actual.size() << " samples where " << expected.size() << " were due";
-  for (size_t i = 0; i < actual.size(); ++i)
-    if (std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i]))
-      return testing::AssertionFailure()
-             << "sample " << i << " is " << actual[i] << " where the plain form gives " << expected[i];
+  const auto differs = [&](size_t i) {
+    return std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i]);
+  };
+  for (size_t i = 0; i < actual.size(); ++i) {
+    if (!differs(i)) continue;
+    size_t count = 0;
+    for (size_t k = i; k < actual.size(); ++k) count += differs(k);
+    return testing::AssertionFailure()
+           << count << " of " << actual.size() << " samples differ; sample " << i << " is " << actual[i]
+           << " where the plain form gives " << expected[i];
+  }
   return testing::AssertionSuccess();
 }
