@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "module_driver.h"
+#include "plain_forms.h"
 
 namespace {
 
@@ -100,20 +100,26 @@ Signal PlainLadder(const vyn_geq_state& geq, Signal mainPath) {
   return sidePath;
 }
 
+// A block of 0 stands for blocks of uneven lengths, some shorter than the ladder's fill.
 TEST(GraphicEq, EqualsThePlainLadderToTheBitAloneOrBesideAnother) {
-  const StereoSignal input{Noise(200, 1, 1), Noise(200, 1, 2)};
-  for (const int block : {1, 5, 50}) {
+  const StereoSignal input{Noise(800, 1, 1), Noise(800, 1, 2)};
+  for (const size_t block : {1, 5, 50, 0}) {
     vyn_geq_state left = MakeEq({2, 1, 0.5f, 3, 1}), right = MakeEq({0.3f, 4, 1, 1, 2});
     right.inputGain = 0.7f;
     StereoSignal x = input;
-    Signal workspace(block);
-    for (size_t at = 0; at < x.left.size(); at += block) {
-      left.dirty = at % 3 == 0;  // which makes each run alone
+    Signal workspace(kBlock);
+    size_t count = 0;
+    const auto equalise = [&](size_t at, size_t n) {
+      left.dirty = count++ % 3 == 0;  // which makes each run alone
       const vyn_channel_pair pair{&x.left[at], &x.right[at]};
-      ASSERT_EQ(vyn_geq_process(&left, &right, &pair, block, workspace.data()), VYN_OK);
-    }
-    EXPECT_EQ(x.left, PlainLadder(left, input.left)) << block;
-    EXPECT_EQ(x.right, PlainLadder(right, input.right)) << block;
+      ASSERT_EQ(vyn_geq_process(&left, &right, &pair, static_cast<int>(n), workspace.data()), VYN_OK);
+    };
+    if (block == 0)
+      InUnevenBlocks(x.left.size(), equalise);
+    else
+      for (size_t at = 0; at < x.left.size(); at += block) equalise(at, block);
+    EXPECT_TRUE(BitIdentical(x.left, PlainLadder(left, input.left))) << block;
+    EXPECT_TRUE(BitIdentical(x.right, PlainLadder(right, input.right))) << block;
   }
 }
 
