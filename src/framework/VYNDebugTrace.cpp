@@ -3,13 +3,20 @@
 #include <array>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
+#include <new>
+#include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "debug_output.h"
 
 namespace {
 
 constexpr size_t kLineCapacity = 16384;  // the terminator included
+// Room on the stack for the lines that the library writes, which are short. Audio threads may have small
+// stacks; only a longer line takes its room, of kLineCapacity, from the heap.
+constexpr size_t kStackLineCapacity = 512;
 
 int formatInto(char* to, size_t room, const char* format, va_list arguments) {
   return std::vsnprintf(to, room, format, arguments);
@@ -20,12 +27,17 @@ int formatInto(wchar_t* to, size_t room, const wchar_t* format, va_list argument
 }
 
 template <class Char>
-void printLine(const VYNDebugTrace& site, const Char* format, va_list arguments) {
-  std::array<char, sizeof "(-2147483648): "> lineNumber{};
+bool received() {
+  return std::is_same_v<Char, char> ? narrowDebugOutputReceived() : wideDebugOutputReceived();
+}
+
+// The prefix and then the message, or the prefix alone if the message does not fit. Answers whether it did.
+template <class Char>
+bool formatLine(std::span<Char> line, const VYNDebugTrace& site, const Char* format, va_list arguments) {
+  std::array<char, sizeof "(-2147483648): "> lineNumber;
   std::snprintf(lineNumber.data(), lineNumber.size(), "(%d): ", site.line);
 
   // The prefix is widened here because the C library may allocate when it converts a text.
-  std::array<Char, kLineCapacity> line{};
   size_t prefixLength = 0;
   for (const char* piece : std::array<const char*, 4>{site.file, lineNumber.data(), site.function, " "})
     for (const char c : std::string_view(piece).substr(0, line.size() - 1 - prefixLength))
@@ -33,8 +45,29 @@ void printLine(const VYNDebugTrace& site, const Char* format, va_list arguments)
 
   const size_t room = line.size() - prefixLength;
   const int length = formatInto(&line[prefixLength], room, format, arguments);
-  if (length < 0 || static_cast<size_t>(length) >= room) line[prefixLength] = 0;
-  writeDebugOutput(line.data());
+  const bool fits = length >= 0 && static_cast<size_t>(length) < room;
+  if (!fits) line[prefixLength] = 0;
+  return fits;
+}
+
+template <class Char>
+void printLine(const VYNDebugTrace& site, const Char* format, va_list arguments) {
+  if (!received<Char>()) return;
+
+  std::array<Char, kStackLineCapacity> shortLine;
+  va_list firstTry;
+  va_copy(firstTry, arguments);
+  const bool fits = formatLine<Char>(shortLine, site, format, firstTry);
+  va_end(firstTry);
+  if (fits) {
+    writeDebugOutput(shortLine.data());
+    return;
+  }
+
+  // Without the memory for a long line, its message is dropped as if it had not fitted.
+  const std::unique_ptr<Char[]> longLine(new (std::nothrow) Char[kLineCapacity]);
+  if (longLine != nullptr) formatLine<Char>({longLine.get(), kLineCapacity}, site, format, arguments);
+  writeDebugOutput(longLine != nullptr ? longLine.get() : shortLine.data());
 }
 
 }  // namespace

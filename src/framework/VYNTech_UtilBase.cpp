@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <locale>
-#include <sstream>
 #include <string_view>
 
 #include "cpu.h"
@@ -111,20 +109,53 @@ int32_t toHost(const VYNTechVariant& number, const VYNParamDesc& desc) {
   return truncateToInt32(std::round(real * desc.scale));
 }
 
-// The adapter's lines have no site prefix, and read the same whatever locale the host has chosen.
+// One of the adapter's lines, built in place: two texts of a variant's length, a number and a few words
+// always fit. Numbers read the same whatever locale the host has chosen: std::to_chars formats as the
+// classic locale does, a float with six significant digits.
+class LogLine {
+ public:
+  LogLine& operator<<(std::string_view text) {
+    const size_t length = std::min(text.size(), kCapacity - 1 - m_Length);
+    m_Length += text.copy(&m_Text[m_Length], length);
+    return *this;
+  }
+
+  LogLine& operator<<(int32_t number) { return append(number); }
+  LogLine& operator<<(float number) { return append(number, std::chars_format::general, 6); }
+
+  const char* c_str() {
+    m_Text[m_Length] = 0;
+    return m_Text.data();
+  }
+
+ private:
+  static constexpr size_t kCapacity = 2 * VYNTechVariant::kMaxTextLength + 64;
+
+  template <class Number, class... Form>
+  LogLine& append(Number number, Form... form) {
+    std::array<char, 32> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number, form...).ptr;
+    return *this << std::string_view(digits.data(), end);
+  }
+
+  std::array<char, kCapacity> m_Text;
+  size_t m_Length = 0;
+};
+
+// The adapter's lines have no site prefix.
 void logValue(IVYNTechUtility& utility, const char* beforeIndex, int32_t index, const char* afterIndex,
               const VYNTechVariant& value) {
-  std::ostringstream line;
-  line.imbue(std::locale::classic());
+  if (!narrowDebugOutputReceived()) return;
+  LogLine line;
   line << beforeIndex << index << afterIndex << attributeOf(utility, index, VYN_ATTR_LABEL).AsString()
        << " = ";
   if (value.IsFloat())
     line << value.AsFloat() << "f \n";
   else if (value.IsInt())
-    line << value.AsInt() << '\n';
+    line << value.AsInt() << "\n";
   else
-    line << value.AsString() << '\n';
-  writeDebugOutput(line.str().c_str());
+    line << value.AsString() << "\n";
+  writeDebugOutput(line.c_str());
 }
 
 bool logAndSet(IVYNTechUtility& utility, int32_t index, const VYNTechVariant& value,

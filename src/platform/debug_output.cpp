@@ -7,6 +7,9 @@
 void writeDebugOutput(const char* text) { OutputDebugStringA(text); }
 void writeDebugOutput(const wchar_t* text) { OutputDebugStringW(text); }
 
+bool narrowDebugOutputReceived() { return true; }
+bool wideDebugOutputReceived() { return true; }
+
 #else
 
 extern "C" {
@@ -21,5 +24,8 @@ void writeDebugOutput(const char* text) {
 void writeDebugOutput(const wchar_t* text) {
   if (OutputDebugStringW) OutputDebugStringW(text);
 }
+
+bool narrowDebugOutputReceived() { return OutputDebugStringA != nullptr; }
+bool wideDebugOutputReceived() { return OutputDebugStringW != nullptr; }
 
 #endif

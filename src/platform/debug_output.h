@@ -6,3 +6,8 @@
 
 void writeDebugOutput(const char* text);
 void writeDebugOutput(const wchar_t* text);
+
+// Whether a line of that width reaches anyone: on Windows always, elsewhere only if the host defined its
+// receiver. A line that reaches no one need not be formatted.
+bool narrowDebugOutputReceived();
+bool wideDebugOutputReceived();

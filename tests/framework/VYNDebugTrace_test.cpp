@@ -31,6 +31,17 @@ TEST(DebugTrace, DropsAMessageOneCharacterTooLong) {
   EXPECT_THAT(log.Take(), ElementsAre(full, full, kPrefix, kPrefix));
 }
 
+TEST(DebugTrace, WritesLinesWholeOnEitherSideOfItsRoomOnTheStack) {
+  DebugCapture log;
+  for (const size_t lineLength : {510, 511, 512, 513}) {
+    const size_t length = lineLength - kPrefix.size();
+    VYNDebugTrace::Print(&kSite, "%s", std::string(length, 'y').c_str());
+    VYNDebugTrace::PrintWide(&kSite, L"%ls", std::wstring(length, L'y').c_str());
+    const std::string whole = kPrefix + std::string(length, 'y');
+    EXPECT_THAT(log.Take(), ElementsAre(whole, whole)) << lineLength;
+  }
+}
+
 TEST(DebugTrace, AllocatesNothing) {
   const HeapWatch heap;
   VYNDebugTrace::Print(&kSite, "%d", 1);

@@ -92,6 +92,8 @@ TEST_F(Adapter, ConvertsAndLogsWhatTheHostSets) {
   } cases[] = {
       {"S-Level", 0, -95, Float(-9.5f), -95, "Set [0]\tLevel = -9.5f \n"},
       {"S-Volume", 1, 300, Float(3), 300, "Set [1]\tVolume = 3f \n"},
+      {"S-Volume", 1, 2000000000, Float(2e7f), 2000000000, "Set [1]\tVolume = 2e+07f \n"},
+      {"S-Volume", 1, 1, Float(0.01f), 1, "Set [1]\tVolume = 0.01f \n"},
       {"S-Trim", 2, -3, Int(-3), -3, "Set [2]\tTrim = -3\n"},
       {"S-Coarse", 6, 5, Float(5), 5, "Set [6]\tCoarse = 5f \n"},
       {"S-Fine", 7, -11, Int(-2), -8, "Set [7]\tFine = -2\n"},
