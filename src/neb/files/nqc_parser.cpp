@@ -257,11 +257,16 @@ void copyFilters(ByteReader& reader, const Entry& entry, uint32_t channelCount, 
   }
 }
 
-int32_t nqc_build_room_record(const NqcRoomEntry& room, Bytes data, uint8_t* out) {
-  const uint64_t reverbBytes = kReverbPairBytes * reverbPairCount(room.storedLog2Length);
-  if (data.size() < storedFiltersBytes(room.channelCount, room.storedLog2Length) + reverbBytes)
-    return ZOR_ERR_INVALID_ARG;
+// The bytes of a data chunk that holds all the stored filters, and for a room its reverb settings.
+uint64_t dataBytes(const NqcRoomEntry& room) {
+  return storedFiltersBytes(room.channelCount, room.storedLog2Length) +
+         kReverbPairBytes * reverbPairCount(room.storedLog2Length);
+}
 
+uint64_t dataBytes(const NqcHeadphoneEqEntry& eq) { return storedFiltersBytes(1, eq.storedLog2Length); }
+
+// The builders are handed a data chunk of at least dataBytes.
+void nqc_build_room_record(const NqcRoomEntry& room, Bytes data, uint8_t* out) {
   ZorNebRoomModelRecord head{.uuid = room.uuid,
                              .channelMask = room.channelMask,
                              .channelCount = room.channelCount,
@@ -277,31 +282,31 @@ int32_t nqc_build_room_record(const NqcRoomEntry& room, Bytes data, uint8_t* out
     head.reverbGain = static_cast<int32_t>(reader.u32());
   }
   std::memcpy(out, &head, sizeof head);
-  return ZOR_OK;
 }
 
-int32_t nqc_build_headphone_eq_record(const NqcHeadphoneEqEntry& eq, Bytes data, uint8_t* out) {
-  if (data.size() < storedFiltersBytes(1, eq.storedLog2Length)) return ZOR_ERR_INVALID_ARG;
-
+void nqc_build_headphone_eq_record(const NqcHeadphoneEqEntry& eq, Bytes data, uint8_t* out) {
   const ZorNebHeadphoneEqRecord head{eq.uuid, eq.sampleRate, 1u << eq.usedLog2Length, 0, 0};
   std::memcpy(out, &head, sizeof head);
   ByteReader reader(data);
   copyFilters(reader, eq, 1, out + offsetof(ZorNebHeadphoneEqRecord, exponentLeft));
-  return ZOR_OK;
 }
 
 template <class Entry>
 int32_t getRecord(NqcParser& parser, const Entry* entries, uint32_t count, const uint8_t* uuid,
-                  int32_t (*build)(const Entry&, Bytes, uint8_t*), void* out, uint32_t bytes) {
+                  void (*build)(const Entry&, Bytes, uint8_t*), void* out, uint32_t bytes) {
   if (parser.state != NqcState::Ready) return ZOR_ERR_WRONG_STATE;
   const Entry* entry = std::find_if(entries, entries + count, [uuid](const Entry& candidate) {
     return std::equal(candidate.uuid.begin(), candidate.uuid.end(), uuid);
   });
   if (entry == entries + count) return ZOR_ERR_NOT_FOUND;
-  if (bytes < recordBytes(*entry)) return ZOR_ERR_BUFFER_TOO_SMALL;
+  // The data before the buffer: a buffer sized for what the file can hold may be too small for what a
+  // damaged entry claims, and the answer then is what is wrong with the file.
   Bytes data;
   if (const int32_t result = readDataChunk(parser, entry->dataOffset, data); result < 0) return result;
-  return build(*entry, data, static_cast<uint8_t*>(out));
+  if (data.size() < dataBytes(*entry)) return ZOR_ERR_INVALID_ARG;
+  if (bytes < recordBytes(*entry)) return ZOR_ERR_BUFFER_TOO_SMALL;
+  build(*entry, data, static_cast<uint8_t*>(out));
+  return ZOR_OK;
 }
 
 int32_t checkIndex(const NqcParser& parser, const void* entries, uint32_t count, uint32_t index) {

@@ -147,7 +147,9 @@ int32_t nqc_parser_read_core_chunks(NqcParser* parser);
 int32_t nqc_parser_get_room_info(NqcParser* parser, uint32_t index, NqcRoomInfo* info);
 int32_t nqc_parser_get_headphone_eq_info(NqcParser* parser, uint32_t index, NqcHeadphoneEqInfo* info);
 
-// The record of the first entry with these 16 bytes, or ZOR_ERR_NOT_FOUND or ZOR_ERR_BUFFER_TOO_SMALL.
+// The record of the first entry with these 16 bytes, or ZOR_ERR_NOT_FOUND or ZOR_ERR_BUFFER_TOO_SMALL. The
+// entry's data chunk is read before the buffer is measured, so a damaged one answers its fault, whatever the
+// buffer's size.
 int32_t nqc_parser_get_room_record(NqcParser* parser, const uint8_t* uuid, ZorNebRoomModelRecord* out,
                                    uint32_t bytes);
 int32_t nqc_parser_get_headphone_eq_record(NqcParser* parser, const uint8_t* uuid,

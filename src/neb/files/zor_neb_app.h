@@ -15,6 +15,8 @@
 // one is ZOR_ERR_INVALID_ARG. A path is cut to 255 characters and a UUID to 63. A selection goes to the
 // engine through `table`, and answers as the engine does, or:
 //   ZOR_ERR_FILE_OPEN         the path is no readable regular file, or the dump cannot be written
+//   ZOR_ERR_INVALID_FILE      an NQC file of 4 GiB or more, or a .zorcs file above 64 MB or no Zorcs message
+//   ZOR_ERR_READ_FAILED       the file gave fewer bytes than its size: it shrank, or a read failed
 //   ZOR_ERR_INVALID_ARG       nothing has that index or UUID (headphone equaliser -1 keeps the current one)
 //   ZOR_ERR_BUFFER_TOO_SMALL  memory ran out
 //   another error             the file is damaged: see nqc_parser.h and zor_neb_app_zorcs.h

@@ -143,12 +143,14 @@ ModelSummary summarise(uint32_t number, const typename Entries::Info& info) {
 
 template <class Entries>
 int32_t buildRecord(NqcLoad& load, const typename Entries::Info& info, ModelRecord& recordOut) {
-  // An entry may claim any size, but the parser writes no more than a header and what it has found in the
-  // file. It is left to say what is wrong with a larger claim.
+  // An entry may claim any size, but a record that the file can back is no larger than a header and the file,
+  // and neither is the buffer. The parser is told the buffer's own size. It looks at the data before it
+  // measures the buffer, so a larger claim is refused for what is wrong with the file.
   const uint64_t mostBytes = sizeof(typename Entries::Record) + load.fileData.size();
   ModelRecord record(std::min<uint64_t>(info.recordBytes, mostBytes) / sizeof(uint16_t));
   auto* head = reinterpret_cast<typename Entries::Record*>(record.data());
-  const int32_t result = Entries::getRecord(load.parser, info.uuid.data(), head, info.recordBytes);
+  const auto bufferBytes = static_cast<uint32_t>(record.size() * sizeof(uint16_t));
+  const int32_t result = Entries::getRecord(load.parser, info.uuid.data(), head, bufferBytes);
   if (result >= 0) recordOut = std::move(record);
   return result;
 }

@@ -133,10 +133,15 @@ TEST(NqcParser, ShortensAnEqualiserToAPowerOfTwoWithinTheLimit) {
   }
 }
 
+// Places in SmallFile().
+constexpr size_t kEqChunk = kRoomPayload + 62 + 6;
+constexpr size_t kRoomData = kEqChunk + 8 + 38 + 4;
+constexpr uint32_t kRoomDataBytes = 4 * 2 * 1025 + 8;
+
 TEST(NqcParser, AnswersEachKindOfDamage) {
-  const size_t eqChunk = kRoomPayload + 62 + 6;
-  const size_t roomData = eqChunk + 8 + 38 + 4;
-  const uint32_t roomDataBytes = 4 * 2 * 1025 + 8;
+  const size_t eqChunk = kEqChunk;
+  const size_t roomData = kRoomData;
+  const uint32_t roomDataBytes = kRoomDataBytes;
   const size_t eqData = roomData + 8 + roomDataBytes;
   const struct {
     const char* what;
@@ -181,6 +186,33 @@ TEST(NqcParser, AnswersEachKindOfDamage) {
     if (result == ZOR_OK) result = nqc.Room(0, record);
     if (result == ZOR_OK) result = nqc.HeadphoneEq(0, record);
     EXPECT_EQ(result, c.result) << c.what;
+  }
+}
+
+TEST(NqcParser, JudgesARoomsDataBeforeTheBufferForItsRecord) {
+  const struct {
+    const char* what;
+    size_t offset;
+    uint32_t value;
+    int32_t result;
+  } cases[] = {
+      {"nothing", kRoomData, 0x61746164, ZOR_ERR_BUFFER_TOO_SMALL},  // "data", as it stands
+      {"data id", kRoomData, 0, ZOR_ERR_BAD_FORMAT},
+      {"data past the end", kRoomData + 4, kRoomDataBytes + 1000, ZOR_ERR_OUT_OF_FILE},
+      {"room data a byte short", kRoomData + 4, kRoomDataBytes - 1, ZOR_ERR_INVALID_ARG},
+  };
+  for (const auto& c : cases) {
+    MemoryParser nqc(SmallFile());
+    PatchU32(nqc.file, c.offset, c.value);
+    ASSERT_EQ(nqc.Open(), ZOR_OK) << c.what;
+    NqcRoomInfo info{};
+    ASSERT_EQ(nqc_parser_get_room_info(nqc.parser, 0, &info), ZOR_OK);
+    FileBytes record(info.recordBytes - 1);
+    EXPECT_EQ(nqc_parser_get_room_record(nqc.parser, info.uuid.data(),
+                                         reinterpret_cast<ZorNebRoomModelRecord*>(record.data()),
+                                         info.recordBytes - 1),
+              c.result)
+        << c.what;
   }
 }
 

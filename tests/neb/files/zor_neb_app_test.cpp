@@ -402,17 +402,27 @@ TEST_F(FileLayer, SaysWhyAFileIsRefused) {
   }
 }
 
+// In both files an entry claims a record larger than the whole file.
 TEST_F(FileLayer, TellsAShortDataChunkFromAFileThatWasCutOff) {
-  constexpr size_t kStoredLog2LengthAt = 40 + 8 + 44;  // in the first room's chunk
-  FileBytes overclaiming = BuildNqc({{MakeRoom(1, 0x6, 16)}, {}});
-  PatchU32(overclaiming, kStoredLog2LengthAt, 10);
-  UseBytes(kNqc, overclaiming);
-  EXPECT_EQ(Set(kRoomId, 0), ZOR_ERR_INVALID_ARG);
+  const struct {
+    uint32_t id;
+    TestModelSet small, large;
+    size_t storedLog2LengthAt;  // in the small set's entry
+  } cases[] = {
+      {kRoomId, {{MakeRoom(1, 0x6, 16)}, {}}, {{MakeRoom(1, 0x6, 1024)}, {}}, 40 + 8 + 44},
+      {kEqId, {{}, {MakeHeadphoneEq(1, 16)}}, {{}, {MakeHeadphoneEq(1, 128)}}, 40 + 8 + 24},
+  };
+  for (const auto& c : cases) {
+    FileBytes overclaiming = BuildNqc(c.small);
+    PatchU32(overclaiming, c.storedLog2LengthAt, 12);
+    UseBytes(kNqc, overclaiming);
+    EXPECT_EQ(Set(c.id, 0), ZOR_ERR_INVALID_ARG) << c.id;
 
-  FileBytes cutOff = BuildNqc({{MakeRoom(1, 0x6, 1024)}, {}});
-  cutOff.resize(cutOff.size() / 2);
-  UseBytes(kNqc, cutOff);
-  EXPECT_EQ(Set(kRoomId, 0), ZOR_ERR_OUT_OF_FILE);
+    FileBytes cutOff = BuildNqc(c.large);
+    cutOff.resize(cutOff.size() / 2);
+    UseBytes(kNqc, cutOff);
+    EXPECT_EQ(Set(c.id, 0), ZOR_ERR_OUT_OF_FILE) << c.id;
+  }
 }
 
 TEST_F(FileLayer, DoesNotBelieveTheLengthsInAZorcsFile) {
