@@ -39,11 +39,16 @@ int vyn_cv3d_get_version(int index) { return numberAt({1, 4, 6, 0}, index); }
 int vyn_rvdecoder_get_version(int index) { return numberAt({3, 0, 0, 0}, index); }
 int vyn_spatia_get_version(int index) { return numberAt({3, 0, 1, 0}, index); }
 
-const std::array<vyn_module_entry, 12> vyn_module_table{
-    kCommon, kLvnhd, kParlog, kZn3d, kRvhp, kGeq, kGrhd, kAeq, kMvol, kHardlimiter, kBasstreble, kCv3d};
+// Each table is made with std::to_array, whose length is that of its entries: a table of the declared length
+// with an entry left out does not compile, where a braced list would fill the gap with a null entry.
+constinit const std::array<vyn_module_entry, 12> vyn_module_table = std::to_array<vyn_module_entry>(
+    {kCommon, kLvnhd, kParlog, kZn3d, kRvhp, kGeq, kGrhd, kAeq, kMvol, kHardlimiter, kBasstreble, kCv3d});
 
-const std::array<vyn_module_entry, 3> vyn_lvnhd_dependencies{kCommon, kLvnhd, kEnd};
-const std::array<vyn_module_entry, 6> vyn_rvhp_dependencies{kCommon, kRvdecoder, kSpatia, kGrhd, kRvhp, kEnd};
-const std::array<vyn_module_entry, 3> vyn_geq_dependencies{kCommon, kGeq, kEnd};
-const std::array<vyn_module_entry, 3> vyn_grhd_dependencies{kCommon, kGrhd, kEnd};
-const std::array<vyn_module_entry, 3> vyn_hardlimiter_dependencies{kCommon, kHardlimiter, kEnd};
+constinit const std::array<vyn_module_entry, 3> vyn_lvnhd_dependencies =
+    std::to_array({kCommon, kLvnhd, kEnd});
+constinit const std::array<vyn_module_entry, 6> vyn_rvhp_dependencies =
+    std::to_array({kCommon, kRvdecoder, kSpatia, kGrhd, kRvhp, kEnd});
+constinit const std::array<vyn_module_entry, 3> vyn_geq_dependencies = std::to_array({kCommon, kGeq, kEnd});
+constinit const std::array<vyn_module_entry, 3> vyn_grhd_dependencies = std::to_array({kCommon, kGrhd, kEnd});
+constinit const std::array<vyn_module_entry, 3> vyn_hardlimiter_dependencies =
+    std::to_array({kCommon, kHardlimiter, kEnd});
