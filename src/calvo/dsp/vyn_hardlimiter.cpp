@@ -50,18 +50,18 @@ bool staysBelow(const vyn_hardlimiter_ramp& ramp, const vyn_hardlimiter_ramp& ol
 
 // The distance of the sample that the gain must come down for, or the window's length. `found` is the answer
 // of one sample ago, which mostly spares the search if it is `trusted`.
-int findOffender(vyn_hardlimiter_queue& queue, const vyn_hardlimiter_ramp& ramp, ConstBlock window, int found,
+int findOffender(LimiterQueue& queue, const vyn_hardlimiter_ramp& ramp, ConstBlock window, int found,
                  bool trusted) {
   const int none = static_cast<int>(window.size());
   const auto over = [&](int distance) { return gainAhead(ramp, distance + 1) * window[distance] > kCeiling; };
   const int known = found > 0 && over(found - 1) ? found - 1 : none;
   if (found > 0) {
     if (!trusted)
-      queue.searchValid = 0;
+      queue.forgetSearch();
     else if (known < none || found == none)
       return known;
   }
-  return std::min(known, vyn_hardlimiter_queue_find(queue, none, over));
+  return std::min(known, queue.find(none, over));
 }
 
 void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, ConstBlock envelope,
@@ -72,14 +72,14 @@ void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, Con
   const float step = (target - gain) * (bassHeavy ? kBassSlowdown : 1.0f) * kRecoveryRate;
   vyn_hardlimiter_ramp ramp{gain, step};
 
-  vyn_hardlimiter_sync_queue(core.queue, length);
+  LimiterQueue queue(core.queue, envelope.first(length));
   int found = std::min(core.foundDistance, length);
   const bool foundStillHolds = staysBelow(ramp, core.ramp, found);
   for (size_t i = 0; i < gains.size(); ++i) {
     const ConstBlock window = envelope.subspan(i, length);
-    vyn_hardlimiter_queue_push(core.queue, window);
-    found = findOffender(core.queue, ramp, window, found, i > 0 || foundStillHolds);
-    vyn_hardlimiter_queue_tick(core.queue);
+    queue.push(window);
+    found = findOffender(queue, ramp, window, found, i > 0 || foundStillHolds);
+    queue.tick();
 
     if (found < length) {
       gain -= std::abs(kCeiling - gain) / static_cast<float>(found + 1);

@@ -6,107 +6,146 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 #include "vyn_hardlimiter.h"
 
-namespace limiter_queue {
-
-inline constexpr int kClockMask = 32767;
-
-// The queue's slots and positions both lie on rings.
-inline int wrapped(int index) { return index < kLimiterMaxDelay ? index : index - kLimiterMaxDelay; }
-inline int ringAfter(int index, int steps = 1) { return wrapped(index + steps); }
-inline int ringSteps(int from, int to) { return to >= from ? to - from : to - from + kLimiterMaxDelay; }
-
-// Bisects first..last for the first index that passes the test; `last` is known to.
-template <class Test>
-int bisectRing(int first, int last, Test passes) {
-  int low = first, high = first + ringSteps(first, last);  // not wrapped, which shortens every round
-  while (low != high) {
-    const int middle = (low + high) >> 1;
-    if (passes(wrapped(middle)))
-      high = middle;
-    else
-      low = middle + 1;
-  }
-  return wrapped(low);
-}
-
-}  // namespace limiter_queue
-
-// How far into the window the sample of a slot lies.
-inline int vyn_hardlimiter_queue_distance(const vyn_hardlimiter_queue& queue, int slot) {
-  return (queue.times[slot] - queue.clock) & limiter_queue::kClockMask;
-}
-
-// The distance of the window's largest sample.
-inline int vyn_hardlimiter_queue_peak(const vyn_hardlimiter_queue& queue) {
-  return vyn_hardlimiter_queue_distance(queue, queue.order[queue.frontPos]);
-}
-
-// A queue that was built for another window length shrinks to its newest entry.
-inline void vyn_hardlimiter_sync_queue(vyn_hardlimiter_queue& queue, int length) {
-  if (vyn_hardlimiter_queue_distance(queue, queue.tailSlot) == length - 2) return;
-  queue.times[queue.tailSlot] = (queue.clock + length - 2) & limiter_queue::kClockMask;
-  queue.oldestSlot = queue.searchSlot = queue.order[queue.backPos] = queue.tailSlot;
-  queue.frontPos = queue.searchPos = queue.backPos;
-  queue.searchValid = 0;
-}
-
-// Drops the sample that has left the window and enters the window's last.
-inline void vyn_hardlimiter_queue_push(vyn_hardlimiter_queue& queue, ConstBlock window) {
-  using namespace limiter_queue;
-  if (vyn_hardlimiter_queue_distance(queue, queue.oldestSlot) == kClockMask) {
-    if (queue.oldestSlot == queue.order[queue.frontPos]) queue.frontPos = ringAfter(queue.frontPos);
-    queue.oldestSlot = ringAfter(queue.oldestSlot);
-  }
-  if (queue.searchValid > 0) --queue.searchValid;
-
-  const int newest = static_cast<int>(window.size()) - 1;
-  if (window[newest] > window[newest - 1]) {
-    queue.backPos = bisectRing(queue.frontPos, queue.backPos, [&](int position) {
-      return window[vyn_hardlimiter_queue_distance(queue, queue.order[position])] <= window[newest];
-    });
-    queue.tailSlot = ringAfter(queue.order[queue.backPos]);
-    if (queue.searchValid > 0 &&
-        ringSteps(queue.frontPos, queue.searchPos) > ringSteps(queue.frontPos, queue.backPos)) {
-      queue.searchPos = queue.backPos;
-      queue.searchSlot = queue.tailSlot;
-      queue.searchValid = newest;
+// Works on the queue for one block. Its ends and the place of its last search are held here, where they can
+// stay in registers, and go back to the queue at the end of the block; the rings stay in the queue. So do
+// the entries' values, read from the window once, which spares the bisection two loads in every round.
+class LimiterQueue {
+ public:
+  // For a block whose first window is given. A queue that was built for another window length shrinks to its
+  // newest entry.
+  LimiterQueue(vyn_hardlimiter_queue& queue, ConstBlock window)
+      : m_Queue(queue),
+        m_OldestSlot(queue.oldestSlot),
+        m_TailSlot(queue.tailSlot),
+        m_FrontPos(queue.frontPos),
+        m_BackPos(queue.backPos),
+        m_Clock(queue.clock),
+        m_SearchPos(queue.searchPos),
+        m_SearchSlot(queue.searchSlot),
+        m_SearchValid(queue.searchValid) {
+    const int length = static_cast<int>(window.size());
+    if (distanceOf(m_TailSlot) != length - 2) {
+      m_Queue.times[m_TailSlot] = (m_Clock + length - 2) & kClockMask;
+      m_OldestSlot = m_SearchSlot = m_Queue.order[m_BackPos] = m_TailSlot;
+      m_FrontPos = m_SearchPos = m_BackPos;
+      m_SearchValid = 0;
     }
-  } else {
-    queue.backPos = ringAfter(queue.backPos);
-    queue.tailSlot = ringAfter(queue.tailSlot);
+    // Read afresh, since the window may have moved on without the queue while the limiter was off.
+    for (int position = m_FrontPos;; position = ringAfter(position)) {
+      const int distance = distanceOf(m_Queue.order[position]);
+      if (distance < length) m_Values[position] = window[distance];  // else it leaves at the first push
+      if (position == m_BackPos) break;
+    }
   }
-  queue.order[queue.backPos] = queue.tailSlot;
-  queue.times[queue.tailSlot] = (queue.clock + newest) & kClockMask;
-}
 
-// Moves the window on by one sample.
-inline void vyn_hardlimiter_queue_tick(vyn_hardlimiter_queue& queue) {
-  queue.clock = (queue.clock + 1) & limiter_queue::kClockMask;
-}
+  ~LimiterQueue() {
+    m_Queue.oldestSlot = m_OldestSlot;
+    m_Queue.tailSlot = m_TailSlot;
+    m_Queue.frontPos = m_FrontPos;
+    m_Queue.backPos = m_BackPos;
+    m_Queue.clock = m_Clock;
+    m_Queue.searchPos = m_SearchPos;
+    m_Queue.searchSlot = m_SearchSlot;
+    m_Queue.searchValid = m_SearchValid;
+  }
+  LimiterQueue(const LimiterQueue&) = delete;
+  LimiterQueue& operator=(const LimiterQueue&) = delete;
 
-// The distance of a sample that is `over`, or `none`. It tries the maxima in growing strides and bisects the
-// slots before the first that is over: a near offender, though not always the nearest.
-template <class Over>
-int vyn_hardlimiter_queue_find(vyn_hardlimiter_queue& queue, int none, Over over) {
-  using namespace limiter_queue;
-  const auto slotIsOver = [&](int slot) { return over(vyn_hardlimiter_queue_distance(queue, slot)); };
-  int firstSlot = queue.searchSlot;
-  if (queue.searchValid == 0) {
-    queue.searchPos = queue.frontPos;
-    firstSlot = queue.oldestSlot;
+  // Drops the sample that has left the window and enters the window's last. A sample larger than the one
+  // before drops every entry that it matches or exceeds; the back entry is the one before, so at least that
+  // one goes. Else it joins behind them all.
+  void push(ConstBlock window) {
+    if (distanceOf(m_OldestSlot) == kClockMask) {
+      if (m_OldestSlot == m_Queue.order[m_FrontPos]) m_FrontPos = ringAfter(m_FrontPos);
+      m_OldestSlot = ringAfter(m_OldestSlot);
+    }
+    if (m_SearchValid > 0) --m_SearchValid;
+
+    const int newest = static_cast<int>(window.size()) - 1;
+    const float value = window[newest];
+    if (value > window[newest - 1]) {
+      m_BackPos =
+          bisectRing(m_FrontPos, m_BackPos, [&](int position) { return m_Values[position] <= value; });
+      m_TailSlot = ringAfter(m_Queue.order[m_BackPos]);
+      if (m_SearchValid > 0 && ringSteps(m_FrontPos, m_SearchPos) > ringSteps(m_FrontPos, m_BackPos)) {
+        m_SearchPos = m_BackPos;
+        m_SearchSlot = m_TailSlot;
+        m_SearchValid = newest;
+      }
+    } else {
+      m_BackPos = ringAfter(m_BackPos);
+      m_TailSlot = ringAfter(m_TailSlot);
+    }
+    m_Queue.order[m_BackPos] = m_TailSlot;
+    m_Queue.times[m_TailSlot] = (m_Clock + newest) & kClockMask;
+    m_Values[m_BackPos] = value;
   }
-  while (!slotIsOver(queue.order[queue.searchPos])) {
-    queue.searchValid = 0;
-    if (queue.searchPos == queue.backPos) return none;
-    firstSlot = ringAfter(queue.order[queue.searchPos]);
-    const int next = std::max(1, 3 * ringSteps(queue.frontPos, queue.searchPos));
-    queue.searchPos = ringAfter(queue.frontPos, std::min(next, ringSteps(queue.frontPos, queue.backPos)));
+
+  // Moves the window on by one sample.
+  void tick() { m_Clock = (m_Clock + 1) & kClockMask; }
+
+  // The distance of a sample that is `over`, or `none`. It tries the maxima in growing strides and bisects
+  // the slots before the first that is over: a near offender, though not always the nearest. It resumes
+  // where the last search ended while that still holds.
+  template <class Over>
+  int find(int none, Over over) {
+    const auto slotIsOver = [&](int slot) { return over(distanceOf(slot)); };
+    int firstSlot = m_SearchSlot;
+    if (m_SearchValid == 0) {
+      m_SearchPos = m_FrontPos;
+      firstSlot = m_OldestSlot;
+    }
+    while (!slotIsOver(m_Queue.order[m_SearchPos])) {
+      m_SearchValid = 0;
+      if (m_SearchPos == m_BackPos) return none;
+      firstSlot = ringAfter(m_Queue.order[m_SearchPos]);
+      const int next = std::max(1, 3 * ringSteps(m_FrontPos, m_SearchPos));
+      m_SearchPos = ringAfter(m_FrontPos, std::min(next, ringSteps(m_FrontPos, m_BackPos)));
+    }
+    m_SearchSlot = bisectRing(firstSlot, m_Queue.order[m_SearchPos], slotIsOver);
+    const int distance = distanceOf(m_SearchSlot);
+    m_SearchValid = distance + 1;
+    return distance;
   }
-  queue.searchSlot = bisectRing(firstSlot, queue.order[queue.searchPos], slotIsOver);
-  const int distance = vyn_hardlimiter_queue_distance(queue, queue.searchSlot);
-  queue.searchValid = distance + 1;
-  return distance;
-}
+  void forgetSearch() { m_SearchValid = 0; }
+
+  // The entries from the front: how many there are, and how far into the window each lies.
+  int entries() const { return ringSteps(m_FrontPos, m_BackPos) + 1; }
+  int distanceOfEntry(int k) const { return distanceOf(m_Queue.order[ringAfter(m_FrontPos, k)]); }
+
+  // The distance of the window's largest sample.
+  int peak() const { return distanceOfEntry(0); }
+
+ private:
+  static constexpr int kClockMask = 32767;
+
+  // The queue's slots and positions both lie on rings.
+  static int wrapped(int index) { return index < kLimiterMaxDelay ? index : index - kLimiterMaxDelay; }
+  static int ringAfter(int index, int steps = 1) { return wrapped(index + steps); }
+  static int ringSteps(int from, int to) { return to >= from ? to - from : to - from + kLimiterMaxDelay; }
+
+  // Bisects first..last for the first index that passes the test; `last` is known to.
+  template <class Test>
+  static int bisectRing(int first, int last, Test passes) {
+    int low = first, high = first + ringSteps(first, last);  // not wrapped, which shortens every round
+    while (low != high) {
+      const int middle = (low + high) >> 1;
+      if (passes(wrapped(middle)))
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    return wrapped(low);
+  }
+
+  int distanceOf(int slot) const { return (m_Queue.times[slot] - m_Clock) & kClockMask; }
+
+  vyn_hardlimiter_queue& m_Queue;
+  int m_OldestSlot, m_TailSlot, m_FrontPos, m_BackPos, m_Clock;
+  int m_SearchPos, m_SearchSlot, m_SearchValid;
+  std::array<float, kLimiterMaxDelay> m_Values{};  // of the entries, by their positions
+};

@@ -82,23 +82,19 @@ const NamedShape kShapes[] = {
 // afresh (the oldest `seen` distances are before that): its largest value, and every sample that no later
 // one matches is held. The entries run from old to new, end at the newest sample, and none is smaller than a
 // later sample.
-testing::AssertionResult HoldsTheRunningMaxima(const vyn_hardlimiter_queue& queue, ConstBlock window,
-                                               int seen) {
+testing::AssertionResult HoldsTheRunningMaxima(const LimiterQueue& queue, ConstBlock window, int seen) {
   const int length = static_cast<int>(window.size());
   const int first = length - seen;
   std::vector<float> largestAfter(length + 1, -1.0f);
   for (int d = length - 1; d >= first; --d) largestAfter[d] = std::max(window[d], largestAfter[d + 1]);
 
-  const int peak = vyn_hardlimiter_queue_peak(queue);
+  const int peak = queue.peak();
   if (peak < first || peak >= length || window[peak] != largestAfter[first])
     return testing::AssertionFailure()
            << "the peak at distance " << peak << " is not the largest, " << largestAfter[first];
 
   std::vector<int> entries;
-  for (int position = queue.frontPos;; position = (position + 1) % kLimiterMaxDelay) {
-    entries.push_back(vyn_hardlimiter_queue_distance(queue, queue.order[position]));
-    if (position == queue.backPos || entries.size() > kLimiterMaxDelay) break;
-  }
+  for (int k = 0; k < queue.entries(); ++k) entries.push_back(queue.distanceOfEntry(k));
   if (entries.back() != length - 1) return testing::AssertionFailure() << "the newest sample is not last";
   for (size_t k = 0; k < entries.size(); ++k) {
     const int d = entries[k];
@@ -121,23 +117,23 @@ testing::AssertionResult HoldsTheRunningMaxima(const vyn_hardlimiter_queue& queu
 // queue afresh.
 void Walk(const Signal& stream, const std::vector<int>& lengths, const std::vector<size_t>& blocks,
           const std::string& what) {
-  vyn_hardlimiter_queue queue;
+  vyn_hardlimiter_queue state;
   int pushed = 0, previousLength = 0;
   size_t at = 0;
   for (size_t round = 0;; ++round) {
     const int length = lengths[round % lengths.size()];
     const size_t block = blocks[round % blocks.size()];
     if (at + block + length > stream.size()) break;
-    vyn_hardlimiter_sync_queue(queue, length);
+    LimiterQueue queue(state, ConstBlock(stream).subspan(at, length));
     if (length != previousLength) pushed = 0;
     previousLength = length;
     for (size_t i = 0; i < block; ++i) {
       const ConstBlock window = ConstBlock(stream).subspan(at + i, length);
-      vyn_hardlimiter_queue_push(queue, window);
+      queue.push(window);
       ++pushed;
       ASSERT_TRUE(HoldsTheRunningMaxima(queue, window, std::min(length, pushed + 1)))
           << what << ", window " << length << ", sample " << at + i;
-      vyn_hardlimiter_queue_tick(queue);
+      queue.tick();
     }
     at += block;
   }
