@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zor_kernels.h"
+
 namespace {
 
 uint32_t fftSizeFor(uint32_t block) { return zor_next_pow2(2 * block); }
@@ -11,7 +13,7 @@ uint32_t fftSizeFor(uint32_t block) { return zor_next_pow2(2 * block); }
 size_t strideBytes(size_t partitionSize, uint8_t kind) {
   const size_t bytes = kind == ZOR_FILTER_I16   ? partitionSize * sizeof(int16_t)
                        : kind == ZOR_FILTER_F32 ? partitionSize * sizeof(float)
-                                                : (partitionSize + 1) * sizeof(ZorComplex);
+                                                : 2 * partitionSize * sizeof(float);
   return zorRoundUp(bytes, kZorFastAlignment);
 }
 
@@ -25,11 +27,10 @@ Element* partition(const ZorConvFilter& filter, size_t index) {
                                     index * strideBytes(filter.partitionSize, filter.kind));
 }
 
-// The slot that is `ahead` blocks from being output.
-ZorComplex* slot(const ZorConvAccumulator& acc, uint32_t ahead) {
+// The packed spectrum that is `ahead` blocks from being output.
+float* slot(const ZorConvAccumulator& acc, uint32_t ahead) {
   const size_t index = (acc.currentSlot + ahead) % acc.slotCount;
-  return reinterpret_cast<ZorComplex*>(acc.slots +
-                                       index * strideBytes(acc.partitionSize, ZOR_FILTER_SPECTRUM));
+  return reinterpret_cast<float*>(acc.slots + index * strideBytes(acc.partitionSize, ZOR_FILTER_SPECTRUM));
 }
 
 template <class Sample>
@@ -45,21 +46,19 @@ void copyIntoPartitions(const ZorConvFilter& filter, const Sample* samples) {
 }
 
 // For the kinds that store samples, whose scratch is the transform's, then a spectrum, then a partition.
-int32_t transformAndAccumulate(const ZorConvAccumulator& acc, const ZorComplex* spectrum,
+int32_t transformAndAccumulate(const ZorConvAccumulator& acc, const float* spectrum,
                                const ZorConvFilter& filter, const ZorFft* fft, float* scratch) {
-  const uint32_t binCount = filter.partitionSize + 1;
-  auto* response =
-      reinterpret_cast<ZorComplex*>(scratch + zor_fft_scratch_size(filter.fftSize) / sizeof(float));
-  auto* converted = reinterpret_cast<float*>(response + binCount);
+  float* response = scratch + zor_fft_scratch_size(filter.fftSize) / sizeof(float);
+  float* converted = response + filter.fftSize;
 
   for (uint32_t p = 0; p < filter.partitionCount; ++p) {
     const bool is16Bit = filter.kind == ZOR_FILTER_I16;
     if (is16Bit)
       zor_vec_i16_to_f32(partition<int16_t>(filter, p), converted, filter.exponent, filter.partitionSize);
     const int32_t result =
-        zor_fft_forward(fft, is16Bit ? converted : partition<float>(filter, p), response, scratch);
+        zor_fft_forward_packed(fft, is16Bit ? converted : partition<float>(filter, p), response, scratch);
     if (result != ZOR_OK) return result;
-    zor_vec_cmac(spectrum, response, slot(acc, p), binCount);
+    zorFastestKernels().multiplyAccumulate(spectrum, response, slot(acc, p), filter.partitionSize);
   }
   return ZOR_OK;
 }
@@ -138,7 +137,7 @@ int32_t zor_conv_filter_transform_pending(ZorConvFilter* filter, uint32_t count,
   for (uint32_t left = std::min(count, zor_conv_filter_pending(filter)); left > 0; --left) {
     const uint32_t p = filter->transformedCount;
     const int32_t result =
-        zor_fft_forward(fft, partition<float>(*filter, p), partition<ZorComplex>(*filter, p), scratch);
+        zor_fft_forward_packed(fft, partition<float>(*filter, p), partition<float>(*filter, p), scratch);
     if (result != ZOR_OK) return result;
     ++filter->transformedCount;
   }
@@ -152,28 +151,29 @@ uint32_t zor_conv_filter_pending(const ZorConvFilter* filter) {
 bool zor_conv_filter_ready(const ZorConvFilter* filter) { return zor_conv_filter_pending(filter) == 0; }
 
 int32_t zor_conv_acc_clear(ZorConvAccumulator* acc) {
-  for (uint32_t i = 0; i < acc->slotCount; ++i) zor_vec_zero_complex(slot(*acc, i), acc->partitionSize + 1);
+  for (uint32_t i = 0; i < acc->slotCount; ++i) zor_vec_zero(slot(*acc, i), acc->fftSize);
   return ZOR_OK;
 }
 
-int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const ZorComplex* spectrum, const ZorConvFilter* filter,
+int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const ZorConvFilter* filter,
                          const ZorFft* fft, void* scratch) {
   if (filter->kind != ZOR_FILTER_SPECTRUM) {
     return transformAndAccumulate(*acc, spectrum, *filter, fft, static_cast<float*>(scratch));
   }
   if (!zor_conv_filter_ready(filter)) return ZOR_ERR_UNSUPPORTED;
   for (uint32_t p = 0; p < filter->partitionCount; ++p) {
-    zor_vec_cmac(spectrum, partition<ZorComplex>(*filter, p), slot(*acc, p), filter->partitionSize + 1);
+    zorFastestKernels().multiplyAccumulate(spectrum, partition<float>(*filter, p), slot(*acc, p),
+                                           filter->partitionSize);
   }
   return ZOR_OK;
 }
 
 int32_t zor_conv_acc_output(ZorConvAccumulator* acc, float* out, float* overlap, const ZorFft* fft,
                             float* scratch) {
-  ZorComplex* current = slot(*acc, 0);
-  const int32_t result = zor_fft_inverse_overlap_add(fft, current, out, overlap, scratch);
+  float* current = slot(*acc, 0);
+  const int32_t result = zor_fft_inverse_packed_overlap_add(fft, current, out, overlap, scratch);
   if (result != ZOR_OK) return result;
-  zor_vec_zero_complex(current, acc->partitionSize + 1);
+  zor_vec_zero(current, acc->fftSize);
   acc->currentSlot = (acc->currentSlot + 1) % acc->slotCount;
   return ZOR_OK;
 }

@@ -67,9 +67,9 @@ bool zor_conv_filter_ready(const ZorConvFilter* filter);
 // Drops the tails of earlier blocks, except for the part that is in the caller's overlap buffer.
 int32_t zor_conv_acc_clear(ZorConvAccumulator* acc);
 
-// Adds one block, given as its zor_fft_forward() spectrum, through a filter that is no longer than the
-// accumulator. ZOR_ERR_UNSUPPORTED, with nothing added, if the filter is not ready.
-int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const ZorComplex* spectrum, const ZorConvFilter* filter,
+// Adds one block, given as its zor_fft_forward_packed() spectrum, through a filter that is no longer than
+// the accumulator. ZOR_ERR_UNSUPPORTED, with nothing added, if the filter is not ready.
+int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const ZorConvFilter* filter,
                          const ZorFft* fft, void* scratch);
 
 // Writes one block and moves on to the next. `overlap` is a block of floats that starts as zeros and is

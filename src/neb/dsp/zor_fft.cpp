@@ -1,5 +1,6 @@
 #include "zor_fft.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -64,16 +65,41 @@ int32_t zor_fft_release(ZorFft* fft) {
   return ZOR_OK;
 }
 
-int32_t zor_fft_forward(const ZorFft* fft, const float* in, ZorComplex* out, float* scratch) {
+int32_t zor_fft_forward_packed(const ZorFft* fft, const float* in, float* out, float* scratch) {
   if (!fft->kernels) return ZOR_ERR_UNSUPPORTED;
-  fft->kernels->forward(fft->twiddles, fft->size / 2, in, reinterpret_cast<float*>(out), scratch);
+  fft->kernels->forward(fft->twiddles, fft->size / 2, in, out, scratch);
+  return ZOR_OK;
+}
+
+int32_t zor_fft_inverse_packed_overlap_add(const ZorFft* fft, const float* in, float* out, float* overlap,
+                                           float* scratch) {
+  if (!fft->kernels) return ZOR_ERR_UNSUPPORTED;
+  fft->kernels->inverse(fft->twiddles, fft->size / 2, in, out, overlap, scratch);
+  return ZOR_OK;
+}
+
+int32_t zor_fft_forward(const ZorFft* fft, const float* in, ZorComplex* out, float* scratch) {
+  const size_t half = fft->size / 2;
+  auto* packed = reinterpret_cast<float*>(out);
+  if (const int32_t error = zor_fft_forward_packed(fft, in, packed, scratch)) return error;
+  std::copy_n(packed, 2 * half, scratch);
+  out[0] = {scratch[0], 0};
+  for (size_t k = 1; k < half; ++k) out[k] = {scratch[k], scratch[half + k]};
+  out[half] = {scratch[half], 0};
   return ZOR_OK;
 }
 
 int32_t zor_fft_inverse_overlap_add(const ZorFft* fft, const ZorComplex* in, float* out, float* overlap,
                                     float* scratch) {
   if (!fft->kernels) return ZOR_ERR_UNSUPPORTED;
-  fft->kernels->inverse(fft->twiddles, fft->size / 2, reinterpret_cast<const float*>(in), out, overlap,
-                        scratch);
-  return ZOR_OK;
+  // Packed where the transform would copy it to.
+  const size_t half = fft->size / 2;
+  float* const packed = scratch + 2 * half;
+  packed[0] = in[0].re;
+  packed[half] = in[half].re;
+  for (size_t k = 1; k < half; ++k) {
+    packed[k] = in[k].re;
+    packed[half + k] = in[k].im;
+  }
+  return zor_fft_inverse_packed_overlap_add(fft, packed, out, overlap, scratch);
 }

@@ -38,3 +38,11 @@ int32_t zor_fft_forward(const ZorFft* fft, const float* in, ZorComplex* out, flo
 // replaces `overlap`, which holds N/2 samples at N times their level.
 int32_t zor_fft_inverse_overlap_add(const ZorFft* fft, const ZorComplex* in, float* out, float* overlap,
                                     float* scratch);
+
+// The same bins packed into N floats, as the convolution keeps them: the real parts of X[0] .. X[N/2 - 1],
+// then their imaginary parts, except that in place of the imaginary part of X[0], always 0, stands the
+// real part of X[N/2]. Without pairs to take apart, the vector loops over a spectrum run on whole
+// vectors. `in` and `out` may be the same memory here too.
+int32_t zor_fft_forward_packed(const ZorFft* fft, const float* in, float* out, float* scratch);
+int32_t zor_fft_inverse_packed_overlap_add(const ZorFft* fft, const float* in, float* out, float* overlap,
+                                           float* scratch);

@@ -4,13 +4,17 @@
 
 #include <cstddef>
 
-// Complex arrays are pairs of floats here. A transform of N real samples is a complex one of `points` = N/2.
+// A transform of N real samples is a complex one of `points` = N/2. Its spectrum is packed into N floats:
+// the real parts of bins 0 .. points - 1, then their imaginary parts, except that the imaginary part of
+// bin 0, which is always 0, gives way to the real part of bin `points`. Both halves are whole vectors.
 struct ZorKernels {
   size_t minPoints;  // fewer do not fill the vectors
-  void (*forward)(const float* twiddles, size_t points, const float* in, float* bins, float* scratch);
-  void (*inverse)(const float* twiddles, size_t points, const float* bins, float* out, float* overlap,
+  void (*forward)(const float* twiddles, size_t points, const float* in, float* spectrum, float* scratch);
+  // `spectrum` may be where the transform copies it to anyway: scratch + 2 * points.
+  void (*inverse)(const float* twiddles, size_t points, const float* spectrum, float* out, float* overlap,
                   float* scratch);
-  void (*multiplyAccumulate)(const float* x, const float* h, float* acc, size_t count);
+  // acc += x h, bin by bin, over packed spectra.
+  void (*multiplyAccumulate)(const float* x, const float* h, float* acc, size_t points);
   // An all-pass over a stretch in which its delay line does not wrap.
   void (*allpass)(float* samples, float* line, size_t count, float g, float oneMinusGSquared);
 };

@@ -46,6 +46,12 @@ struct Complex {
   VYN_SIMD_INLINE void storePairs(float* to) const { simd::storePairs(to, re, im); }
 };
 
+// Kept out of a fused multiply-add, so that it is rounded alike on every instruction set.
+VYN_SIMD_INLINE float separatelyRounded(float product) {
+  volatile float rounded = product;
+  return rounded;
+}
+
 // Calls step(0) .. step(Count - 1), unrolled, so that arrays indexed by it stay in registers.
 template <size_t Count, class Step>
 VYN_SIMD_INLINE void unrolled(const Step& step) {
@@ -165,7 +171,8 @@ struct Kernels {
   }
 
   // Even samples are the real parts and odd samples the imaginary parts of the complex transform.
-  static void forward(const float* twiddles, size_t points, const float* in, float* bins, float* scratch) {
+  static void forward(const float* twiddles, size_t points, const float* in, float* spectrum,
+                      float* scratch) {
     for (size_t p = 0; p < points / kZorRadix; p += kLanes) {
       Z x[4], y[kZorRadix];
       unrolled<4>([&](size_t j) { x[j] = Z::loadPairs(in + 2 * (p + j * (points / kZorRadix))); });
@@ -180,34 +187,35 @@ struct Kernels {
       Z low = Z::loadSplit(z + k, points) * 0.5f;
       Z high = Z::loadSplit(z + mirror, points) * 0.5f;
       exchangeMirrored(low, high, Z::loadSplit(realTwiddles + k - 1, points / 2));
-      low.storePairs(bins + 2 * k);
-      high.storePairs(bins + 2 * mirror);
+      low.storeSplit(spectrum + k, points);
+      high.storeSplit(spectrum + mirror, points);
     }
-    Complex<float>{z[0] + z[points], 0}.storePairs(bins);
-    Complex<float>{z[0] - z[points], 0}.storePairs(bins + 2 * points);
+    spectrum[0] = z[0] + z[points];
+    spectrum[points] = z[0] - z[points];
   }
 
-  static void inverse(const float* twiddles, size_t points, const float* bins, float* out, float* overlap,
+  static void inverse(const float* twiddles, size_t points, const float* spectrum, float* out, float* overlap,
                       float* scratch) {
-    float* const spectrum = scratch + 2 * points;
+    float* const complex = scratch + 2 * points;
     const float* realTwiddles = twiddleRow(twiddles, points, kZorRadix);
-    Complex<float>{bins[0] + bins[2 * points], bins[0] - bins[2 * points]}.exchanged().storeSplit(spectrum,
-                                                                                                  points);
+    // Each step reads what it writes, and nothing that another writes, so `spectrum` may be `complex`.
+    Complex<float>{spectrum[0] + spectrum[points], spectrum[0] - spectrum[points]}.exchanged().storeSplit(
+        complex, points);
     for (size_t k = 1; k <= points / 2; k += kLanes) {
       const size_t mirror = points - k - (kLanes - 1);
-      Z low = Z::loadPairs(bins + 2 * k);
-      Z high = Z::loadPairs(bins + 2 * mirror);
+      Z low = Z::loadSplit(spectrum + k, points);
+      Z high = Z::loadSplit(spectrum + mirror, points);
       exchangeMirrored(low, high, Z::loadSplit(realTwiddles + k - 1, points / 2).conjugate());
-      low.exchanged().storeSplit(spectrum + k, points);
-      high.exchanged().storeSplit(spectrum + mirror, points);
+      low.exchanged().storeSplit(complex + k, points);
+      high.exchanged().storeSplit(complex + mirror, points);
     }
 
     for (size_t p = 0; p < points / kZorRadix; p += kLanes) {
       Z y[kZorRadix];
-      butterfly<kZorRadix>(spectrum + p, points, y);
+      butterfly<kZorRadix>(complex + p, points, y);
       endFirstPass(twiddles, points, p, y, scratch);
     }
-    const float* z = laterPasses(twiddles, points, scratch, spectrum);
+    const float* z = laterPasses(twiddles, points, scratch, complex);
 
     const float scale = 0.5f / static_cast<float>(points);
     for (size_t n = 0; n < points / 2; n += kLanes) {
@@ -218,23 +226,19 @@ struct Kernels {
     }
   }
 
-  static void multiplyAccumulate(const float* x, const float* h, float* acc, size_t count) {
-    size_t i = 0;
-    if constexpr (kLanes > 1) {
-      constexpr float kSigns[] = {-1, 1, -1, 1, -1, 1, -1, 1};
-      const V signs = simd::load<V>(kSigns);
-      for (; i + kLanes <= 2 * count; i += kLanes) {
-        const V a = simd::load<V>(x + i);
-        const V b = simd::load<V>(h + i);
-        const V aTimesI = simd::pickInPairs<1, 0>(a) * signs;
-        simd::store(acc + i, simd::load<V>(acc + i) + a * simd::pickInPairs<0, 0>(b) +
-                                 aTimesI * simd::pickInPairs<1, 1>(b));
-      }
+  // Bin 0 holds two real bins, whose product is taken apart.
+  static void multiplyAccumulate(const float* x, const float* h, float* acc, size_t points) {
+    const float first = acc[0] + x[0] * h[0];
+    const float last = acc[points] + separatelyRounded(x[points] * h[points]);
+    for (size_t i = 0; i < points; i += kLanes) {
+      const Z a = Z::loadSplit(x + i, points), b = Z::loadSplit(h + i, points);
+      Z sum = Z::loadSplit(acc + i, points);
+      sum.re = sum.re + a.re * b.re - a.im * b.im;
+      sum.im = sum.im + a.im * b.re + a.re * b.im;
+      sum.storeSplit(acc + i, points);
     }
-    using One = Complex<float>;
-    for (; i < 2 * count; i += 2) {
-      (One::loadPairs(acc + i) + One::loadPairs(x + i) * One::loadPairs(h + i)).storePairs(acc + i);
-    }
+    acc[0] = first;
+    acc[points] = last;
   }
 
   static void allpass(float* samples, float* line, size_t count, float g, float oneMinusGSquared) {

@@ -4,8 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#include "zor_kernels.h"
-
 int32_t zor_vec_copy(const float* src, float* dst, uint32_t count) {
   std::copy_n(src, count, dst);
   return ZOR_OK;
@@ -33,8 +31,10 @@ int32_t zor_vec_mac(const float* src, float* dst, float gain, uint32_t count) {
 }
 
 int32_t zor_vec_cmac(const ZorComplex* x, const ZorComplex* h, ZorComplex* acc, uint32_t count) {
-  zorFastestKernels().multiplyAccumulate(reinterpret_cast<const float*>(x), reinterpret_cast<const float*>(h),
-                                         reinterpret_cast<float*>(acc), count);
+  for (size_t i = 0; i < count; ++i) {
+    acc[i].re += x[i].re * h[i].re - x[i].im * h[i].im;
+    acc[i].im += x[i].re * h[i].im + x[i].im * h[i].re;
+  }
   return ZOR_OK;
 }
 

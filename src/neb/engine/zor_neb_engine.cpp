@@ -15,7 +15,7 @@ struct WorkSizes {
 WorkSizes workSizes(const ZorNebConfig& config) {
   const size_t block = config.blockSize;
   return {inCacheLines(std::max<size_t>(block, config.maxBrirLength) * sizeof(float)),
-          inCacheLines((block + 1) * sizeof(ZorComplex)),
+          inCacheLines(2 * block * sizeof(float)),
           inCacheLines(std::max(zor_conv_work_size(config.blockSize, ZOR_FILTER_SPECTRUM),
                                 kZorEars * block * sizeof(float)))};
 }
@@ -92,7 +92,7 @@ ZorNebWork::ZorNebWork(const ZorNebConfig& config, void* buffer) {
   const WorkSizes sizes = workSizes(config);
   std::byte* start = onCacheLine(static_cast<std::byte*>(buffer));
   samples = reinterpret_cast<float*>(start);
-  spectrum = reinterpret_cast<ZorComplex*>(start + sizes.samples);
+  spectrum = reinterpret_cast<float*>(start + sizes.samples);
   scratch = reinterpret_cast<float*>(start + sizes.samples + sizes.spectrum);
 }
 

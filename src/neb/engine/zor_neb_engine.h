@@ -68,9 +68,9 @@ struct ZorNebEngine {
 struct ZorNebWork {
   ZorNebWork(const ZorNebConfig& config, void* buffer);
 
-  float* samples;  // a filter that is being loaded, or the centre channel that super stereo makes
-  ZorComplex* spectrum;
-  float* scratch;  // of the transforms and the reverberator
+  float* samples;   // a filter that is being loaded, or the centre channel that super stereo makes
+  float* spectrum;  // of one block, packed
+  float* scratch;   // of the transforms and the reverberator
 };
 
 // A source of memory that outlives the engine.

@@ -150,7 +150,7 @@ bool fitToRoom(Feeds& feeds, const ZorNebRoomModelRecord& room) {
 // One transform serves both ears.
 void zor_neb_engine_convolve_channel(ZorNebEngine::Room& room, size_t channel, const float* feed,
                                      const ZorNebWork& work) {
-  zor_fft_forward(room.fft, feed, work.spectrum, work.scratch);
+  zor_fft_forward_packed(room.fft, feed, work.spectrum, work.scratch);
   for (size_t ear = 0; ear < kZorEars; ++ear) {
     zor_conv_acc_mac(room.accumulators[ear], work.spectrum, room.filters[channel][ear], room.fft,
                      work.scratch);
@@ -173,7 +173,7 @@ void equalise(ZorNebEngine& engine, Ears out, const ZorNebWork& work) {
   const ZorNebEngine::HeadphoneEq& eq = engine.headphoneEq;
   for (uint32_t start = 0; start < kNebBlockSize; start += headphoneEqLength(engine.config)) {
     for (size_t ear = 0; ear < kZorEars; ++ear) {
-      zor_fft_forward(eq.fft, out[ear] + start, work.spectrum, work.scratch);
+      zor_fft_forward_packed(eq.fft, out[ear] + start, work.spectrum, work.scratch);
       zor_conv_acc_mac(eq.accumulator, work.spectrum, eq.filters[ear], eq.fft, work.scratch);
       zor_conv_acc_output(eq.accumulator, out[ear] + start, eq.overlap[ear], eq.fft, work.scratch);
     }

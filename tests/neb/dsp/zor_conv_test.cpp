@@ -33,10 +33,10 @@ struct Convolver {
 
   Signal Run(const std::vector<Signal>& inputs, int32_t expectedResult = ZOR_OK) {
     Signal output(inputs[0].size());
-    std::vector<ZorComplex> spectrum(block + 1);
+    Signal spectrum(fft->size);
     for (size_t start = 0; start < output.size(); start += block) {
       for (size_t i = 0; i < inputs.size(); ++i) {
-        zor_fft_forward(fft, &inputs[i][start], spectrum.data(), scratch);
+        zor_fft_forward_packed(fft, &inputs[i][start], spectrum.data(), scratch);
         EXPECT_EQ(zor_conv_acc_mac(acc, spectrum.data(), filters[i], fft, scratch), expectedResult);
       }
       EXPECT_EQ(zor_conv_acc_output(acc, &output[start], overlap.data(), fft, scratch), ZOR_OK);

@@ -83,6 +83,40 @@ TEST_P(FftOfSize, ForwardMatchesADirectTransformEvenInPlace) {
   });
 }
 
+// The real parts, then the imaginary parts, with the last bin's real part in place of the first's
+// imaginary part, which is 0.
+Signal Packed(const Signal& pairs) {
+  const size_t points = pairs.size() / 2 - 1;
+  Signal packed(2 * points);
+  for (size_t k = 0; k < points; ++k) {
+    packed[k] = pairs[2 * k];
+    packed[points + k] = pairs[2 * k + 1];
+  }
+  packed[points] = pairs[2 * points];
+  return packed;
+}
+
+TEST_P(FftOfSize, PackedSpectraHoldTheSameBins) {
+  const uint32_t size = GetParam();
+  const Signal input = Noise(size / 2);
+  Signal bins = Noise(size + 2);
+  bins[1] = bins[size + 1] = 0;
+  WithEveryInstructionSet(size, [&](ZorFft* fft, float* scratch) {
+    Signal pairs(size + 2), packed(size);
+    zor_fft_forward(fft, input.data(), AsBins(pairs), scratch);
+    ASSERT_EQ(zor_fft_forward_packed(fft, input.data(), packed.data(), scratch), ZOR_OK);
+    EXPECT_EQ(packed, Packed(pairs));
+
+    Signal out(size / 2), overlap(size / 2, 1.0f), packedOut(size / 2), packedOverlap(size / 2, 1.0f);
+    zor_fft_inverse_overlap_add(fft, AsBins(bins), out.data(), overlap.data(), scratch);
+    ASSERT_EQ(zor_fft_inverse_packed_overlap_add(fft, Packed(bins).data(), packedOut.data(),
+                                                 packedOverlap.data(), scratch),
+              ZOR_OK);
+    EXPECT_EQ(packedOut, out);
+    EXPECT_EQ(packedOverlap, overlap);
+  });
+}
+
 TEST_P(FftOfSize, InverseAddsTheOldTailAndKeepsTheNewOne) {
   const uint32_t size = GetParam();
   Signal bins = Noise(size + 2);

@@ -10,7 +10,9 @@
 
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::Field;
 
 TEST(VectorLoops, WorkOnTheirCountAndNoFurther) {
   const Signal source{1, -2, 3};
@@ -44,19 +46,33 @@ TEST(VectorLoops, SixteenBitSamplesScaleByTheirExponent) {
   EXPECT_THAT(x, ElementsAre(65536, -131072, 12));
 }
 
-TEST(VectorLoops, ComplexProductsAccumulateWithEveryInstructionSet) {
-  for (const size_t count : {0, 1, 3, 4, 7, 18, 513}) {
-    const Signal x = Noise(2 * count, 1, 1), h = Noise(2 * count, 1, 2), start = Noise(2 * count + 2, 1, 3);
+TEST(VectorLoops, ComplexProductsAccumulate) {
+  const std::array<ZorComplex, 2> x{{{1, 2}, {-3, 0.5f}}}, h{{{0.5f, -1}, {2, 4}}};
+  std::array<ZorComplex, 3> acc{{{10, 20}, {30, 40}, {7, 7}}};
+  zor_vec_cmac(x.data(), h.data(), acc.data(), 2);
+  EXPECT_THAT(acc, ElementsAre(AllOf(Field(&ZorComplex::re, 12.5f), Field(&ZorComplex::im, 20)),
+                               AllOf(Field(&ZorComplex::re, 22), Field(&ZorComplex::im, 29)),
+                               AllOf(Field(&ZorComplex::re, 7), Field(&ZorComplex::im, 7))));
+}
+
+// Packed spectra: the real parts, then the imaginary parts, with the last bin's real part in place of
+// the first bin's imaginary part.
+TEST(VectorLoops, PackedSpectraAccumulateWithEveryInstructionSet) {
+  for (const size_t points : {8, 16, 64, 512}) {
+    const Signal x = Noise(2 * points, 1, 1), h = Noise(2 * points, 1, 2), start = Noise(2 * points, 1, 3);
     Signal expected = start;
-    for (size_t i = 0; i < 2 * count; i += 2) {
-      const auto product = std::complex<double>(x[i], x[i + 1]) * std::complex<double>(h[i], h[i + 1]);
-      expected[i] += product.real();
-      expected[i + 1] += product.imag();
+    expected[0] += double{x[0]} * h[0];
+    expected[points] += double{x[points]} * h[points];
+    for (size_t k = 1; k < points; ++k) {
+      const auto product =
+          std::complex<double>(x[k], x[points + k]) * std::complex<double>(h[k], h[points + k]);
+      expected[k] += product.real();
+      expected[points + k] += product.imag();
     }
     for (const auto& [name, kernels] : RunnableKernels()) {
       Signal acc = start;
-      kernels->multiplyAccumulate(x.data(), h.data(), acc.data(), count);
-      EXPECT_LT(MaxDifference(acc, expected), 1e-6) << name << ", " << count << " bins";
+      kernels->multiplyAccumulate(x.data(), h.data(), acc.data(), points);
+      EXPECT_LT(MaxDifference(acc, expected), 1e-6) << name << ", " << points << " bins";
     }
   }
 }
