@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "zor_kernels.h"
 
@@ -33,6 +34,16 @@ float* slot(const ZorConvAccumulator& acc, uint32_t ahead) {
   return reinterpret_cast<float*>(acc.slots + index * strideBytes(acc.partitionSize, ZOR_FILTER_SPECTRUM));
 }
 
+// Partitions after the last sample that is not 0 add nothing.
+template <class Sample>
+uint32_t heardPartitions(const ZorConvFilter& filter, const Sample* samples) {
+  const Sample* end = samples + filter.length;
+  const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(samples),
+                                 [](Sample x) { return x != 0; });
+  const auto heard = static_cast<uint32_t>(last.base() - samples);
+  return (heard + filter.partitionSize - 1) / filter.partitionSize;
+}
+
 template <class Sample>
 void copyIntoPartitions(const ZorConvFilter& filter, const Sample* samples) {
   uint32_t left = filter.length;
@@ -51,7 +62,7 @@ int32_t transformAndAccumulate(const ZorConvAccumulator& acc, const float* spect
   float* response = scratch + zor_fft_scratch_size(filter.fftSize) / sizeof(float);
   float* converted = response + filter.fftSize;
 
-  for (uint32_t p = 0; p < filter.partitionCount; ++p) {
+  for (uint32_t p = 0; p < filter.heardCount; ++p) {
     const bool is16Bit = filter.kind == ZOR_FILTER_I16;
     if (is16Bit)
       zor_vec_i16_to_f32(partition<int16_t>(filter, p), converted, filter.exponent, filter.partitionSize);
@@ -91,6 +102,7 @@ int32_t zor_conv_filter_init(ZorConvFilter* filter, uint32_t length, uint32_t bl
              .partitionCount = zor_ceil_div(length, block),
              .partitionSize = fftSizeFor(block) / 2,
              .transformedCount = 0,
+             .heardCount = 0,
              .partitions = zorAlignFast<std::byte>(filter + 1)};
   std::memset(filter->partitions, 0, storageBytes(length, block, kind));
   return ZOR_OK;
@@ -126,8 +138,10 @@ int32_t zor_conv_filter_load(ZorConvFilter* filter, const void* samples, int16_t
   filter->transformedCount = 0;
   if (filter->kind == ZOR_FILTER_I16) {
     copyIntoPartitions(*filter, static_cast<const int16_t*>(samples));
+    filter->heardCount = heardPartitions(*filter, static_cast<const int16_t*>(samples));
   } else {
     copyIntoPartitions(*filter, static_cast<const float*>(samples));
+    filter->heardCount = heardPartitions(*filter, static_cast<const float*>(samples));
   }
   return fft ? zor_conv_filter_transform_pending(filter, filter->partitionCount, fft, scratch) : ZOR_OK;
 }
@@ -161,7 +175,7 @@ int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const Z
     return transformAndAccumulate(*acc, spectrum, *filter, fft, static_cast<float*>(scratch));
   }
   if (!zor_conv_filter_ready(filter)) return ZOR_ERR_UNSUPPORTED;
-  for (uint32_t p = 0; p < filter->partitionCount; ++p) {
+  for (uint32_t p = 0; p < filter->heardCount; ++p) {
     zorFastestKernels().multiplyAccumulate(spectrum, partition<float>(*filter, p), slot(*acc, p),
                                            filter->partitionSize);
   }

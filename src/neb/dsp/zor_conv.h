@@ -27,6 +27,7 @@ struct ZorConvFilter {
   uint32_t partitionCount;
   uint32_t partitionSize;
   uint32_t transformedCount;  // ZOR_FILTER_SPECTRUM: the partitions after these still hold samples
+  uint32_t heardCount;        // those after these hold only zeros, and are skipped
   std::byte* partitions;
 };
 
