@@ -117,7 +117,7 @@ constexpr RateInit k48000{48000,
                           vyn_basstreble_init_48000};
 
 constexpr float kDefaultHpfHz = 60.0f;
-constexpr std::array<float, kSectionFloats + 1> kPassThrough{1, 0, 0, 0, 0, 1};
+constexpr std::array<float, kSectionFloats + 1> kPassThrough = std::to_array<float>({1, 0, 0, 0, 0, 1});
 constexpr vyn_aeq_spec kFlatAeq{2, 0, kPassThrough.data(), nullptr};
 
 vyn_cv3d_filter_spec withDefaults(const vyn_cv3d_state& suite, const vyn_cv3d_filter_spec* given) {

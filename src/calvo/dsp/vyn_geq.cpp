@@ -17,7 +17,7 @@ constexpr vyn_geq_tables k48000{
     {1.2343619f, -1.5324628f, 1.5434415f, -1.5379535f, 1.4733756f, -1.4242964f, 1.2435338f}};
 
 // The outer bands drive two stages each, which makes shelves of them.
-constexpr std::array<size_t, kGeqStages> kBandOfStage{0, 0, 1, 2, 3, 4, 4};
+constexpr std::array<size_t, kGeqStages> kBandOfStage = std::to_array<size_t>({0, 0, 1, 2, 3, 4, 4});
 
 constexpr float kHalfDbDown = 0.944f;
 constexpr float kHalfDbUp = 1.059f;

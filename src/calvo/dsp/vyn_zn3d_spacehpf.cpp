@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr std::array<double, kSpaceHpfCustomCutoff> kCutoffsHz{80, 120, 200, 240, 300, 400, 500, 600, 800};
+constexpr std::array<double, kSpaceHpfCustomCutoff> kCutoffsHz =
+    std::to_array<double>({80, 120, 200, 240, 300, 400, 500, 600, 800});
 
 vyn_zn3d_spacehpf::Cascade butterworthHighPass(double hz, double rate) {
   using std::numbers::sqrt2;

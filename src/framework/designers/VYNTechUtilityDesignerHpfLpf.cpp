@@ -66,11 +66,11 @@ int32_t HpfLpf::GetParamAttr(int32_t index, uint32_t attr, VYNTechVariant* out) 
     const char* name;
     uint32_t min, max, def, flags;
   };
-  const std::array<Row, kFieldCount> rows{{
+  const std::array<Row, kFieldCount> rows = std::to_array<Row>({
       {"Enable", 0, 1, 1, VYN_FLAG_SWITCH},
       {"Frequency", m_Config.minFreq, m_Config.maxFreq, m_Config.defaultFreq, VYN_FLAG_HZ},
       {"Order", 1, m_Config.maxOrder, kDefaultOrder, VYN_FLAG_NONE},
-  }};
+  });
   const Row& row = rows[FieldOf(index)];
   const std::string label = std::string(IsHighPass() ? "HPF " : "LPF ") + row.name;
   return ReportAttr({label.c_str(), ("DSGN-" + label).c_str(), m_Config.section, Int(row.min), Int(row.max),
@@ -98,7 +98,8 @@ int32_t HpfLpf::Store(int32_t index, const VYNTechVariant& number) {
 
 int32_t HpfLpf::GetValue(int32_t index, VYNTechVariant* out) {
   if (!HasParam(index)) return VYN_ERR_INVALID;
-  const std::array<uint32_t, kFieldCount> fields{m_State.enable, m_State.frequencyHz, m_State.order};
+  const std::array<uint32_t, kFieldCount> fields =
+      std::to_array<uint32_t>({m_State.enable, m_State.frequencyHz, m_State.order});
   *out = Int(fields[FieldOf(index)]);
   return VYN_OK;
 }

@@ -14,11 +14,11 @@ constexpr auto Int = VYNTechVariant::Int;
 constexpr auto Float = VYNTechVariant::Float;
 
 const std::array<VYNTechEnumItem, 3>& typeItems() {
-  static const std::array<VYNTechEnumItem, 3> items{{
+  static const std::array<VYNTechEnumItem, 3> items = std::to_array<VYNTechEnumItem>({
       {"Traditional", "DSGN-Traditional", VYN_PEQ_TYPE_TRADITIONAL},
       {"Low Shelf", "DSGN-Low Shelf", VYN_PEQ_TYPE_LOW_SHELF},
       {"High Self", "DSGN-High Shelf", VYN_PEQ_TYPE_HIGH_SHELF},
-  }};
+  });
   return items;
 }
 
@@ -148,9 +148,9 @@ int32_t Peq::GetValue(int32_t index, VYNTechVariant* out) {
   const VYNPeqBand* band = BandOf(index);
   if (!band) return VYN_ERR_RANGE;
   // The frequency came from an integer, so it needs no rounding on the way back.
-  const std::array<VYNTechVariant, kFieldCount> fields{
-      Int(band->enable), Int(truncateToInt32(band->frequencyHz)), Float(band->gainDb), Float(band->q),
-      Int(static_cast<int32_t>(band->type))};
+  const std::array<VYNTechVariant, kFieldCount> fields = std::to_array<VYNTechVariant>(
+      {Int(band->enable), Int(truncateToInt32(band->frequencyHz)), Float(band->gainDb), Float(band->q),
+       Int(static_cast<int32_t>(band->type))});
   *out = fields[index % kFieldCount];
   return VYN_OK;
 }

@@ -26,8 +26,8 @@ constexpr RateLengths k44100{44100, {{{159, 205, 286, 352, 408}, {150, 176, 310,
 struct Diffusion {
   float g, oneMinusGSquared;
 };
-constexpr std::array<Diffusion, kZorAllpassesPerEar> kDiffusion{
-    {{0.5f, 0.75f}, {0.45f, 0.7975f}, {0.4f, 0.84f}, {0.35f, 0.8775f}, {0.3f, 0.91f}}};
+constexpr std::array<Diffusion, kZorAllpassesPerEar> kDiffusion = std::to_array<Diffusion>(
+    {{0.5f, 0.75f}, {0.45f, 0.7975f}, {0.4f, 0.84f}, {0.35f, 0.8775f}, {0.3f, 0.91f}});
 
 constexpr float kCrossFeedGain = 0.7f;
 constexpr float kUnityQ16 = 65536;
