@@ -5,10 +5,9 @@
 #include <variant>
 #include <vector>
 
-const std::array<const char*, kSectionCount> VYNSuiteSectionNames{
-    "Main",           "Levano HD",         "Parlo", "VexaHD",        "AMHD/ZN3D",      "RVHP",
-    "GraphicEQ/Tone", "Common (GRHD/Def)", "HPF",   "ActiveEQ Left", "ActiveEQ Right", "Master Volume",
-    "Hard Limiter",   "Advanced Gain"};
+const std::array<const char*, kSectionCount> VYNSuiteSectionNames = std::to_array<const char*>(
+    {"Main", "Levano HD", "Parlo", "VexaHD", "AMHD/ZN3D", "RVHP", "GraphicEQ/Tone", "Common (GRHD/Def)",
+     "HPF", "ActiveEQ Left", "ActiveEQ Right", "Master Volume", "Hard Limiter", "Advanced Gain"});
 
 namespace {
 
@@ -126,7 +125,9 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
   vyn_cv3d_settings& s = params.suite;
   VYNCV3DHeldSettings& held = params.held;
   std::array<float, kMainTechCount>& input = s.gains.mainTechInput;
-  return {
+  // Its length is that of the rows: one left out does not compile, where a braced list would leave an empty
+  // row.
+  return std::to_array<Row>({
       onOff("CV3D-Process Enable", "Enable\t", kSectionMain, kOn, &s.enable),
       decibels("CV3D-Headroom Gain", "Headroom Gain (dB)", kSectionMain, {-42, 0, -9}, &s.headroomGain),
       decibels("CV3D-Bypass Gain", "Bypass Gain (dB)", kSectionMain, {-42, 0, 1}, &s.bypassGain),
@@ -245,7 +246,7 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
              {}),
       integer("CV3D-Input Sample Rate", "Input Sample Rate", kSectionCommon, {0, 9999999, 48000},
               &held.m_InputSampleRate),
-  };
+  });
 }
 
 bool hasRow(int32_t index) { return index >= 0 && index < kCv3dParamCount; }

@@ -31,8 +31,8 @@ struct Rate {
   uint32_t hz;
   int (*init)(vyn_cv3d_state*, const vyn_cv3d_filter_spec*);
 };
-constexpr std::array<Rate, 3> kRates{
-    {{32000, vyn_cv3d_init_32000}, {44100, vyn_cv3d_init_44100}, {48000, vyn_cv3d_init_48000}}};
+constexpr std::array<Rate, 3> kRates = std::to_array<Rate>(
+    {{32000, vyn_cv3d_init_32000}, {44100, vyn_cv3d_init_44100}, {48000, vyn_cv3d_init_48000}});
 
 bool isStereoBlock(const VYNBufferDesc& block) {
   return block.frames == kBlockFrames && static_cast<int32_t>(block.channels) >= 2 && block.channelData &&

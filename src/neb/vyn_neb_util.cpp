@@ -28,7 +28,7 @@ const std::array<Parameter, VYNNEBUtility::kParamCount>& parameters() {
     return VYNTechParamDef{label, key, 0, Int(0), Int(100), Int(1), Int(0)};
   };
   const VYNTechVariant noText = VYNTechVariant::String("");
-  static const std::array<Parameter, VYNNEBUtility::kParamCount> table{{
+  static const std::array<Parameter, VYNNEBUtility::kParamCount> table = std::to_array<Parameter>({
       {{"Enable", "NEB-Process Enable", 0, Int(0), Int(1), Int(1), Int(0), VYN_FLAG_SWITCH}},
       {choice("Room Model Id", "NEB-Room Model Id"), ZOR_PARAM_NEB_APP_ROOM_ID_I32, "m_room_id"},
       {{"ZORCS File", "NEB-ZORCS File", 0, noText, noText, noText, Int(0), VYN_FLAG_SWITCH}},
@@ -46,7 +46,7 @@ const std::array<Parameter, VYNNEBUtility::kParamCount>& parameters() {
       {choice("Bypass Reverb", "NEB-Bypass Reverb"), ZOR_PARAM_NEB_BYPASS_REVERB_I32, "m_bypassreverb"},
       {choice("Downmix", "NEB-Downmix"), ZOR_PARAM_NEB_DOWNMIX_MODE_I32, "m_downmix"},
       {choice("Limiter", "NEB-Limiter"), ZOR_PARAM_NEB_LIMITER_I32, "m_limiter"},
-  }};
+  });
   return table;
 }
 
