@@ -116,9 +116,10 @@ TEST_F(Vynhost, AFailureIsOneLineAndLeavesEveryFileAsItWas) {
       {"render Probe in.wav out.wav --set Source=2", "refused the value '2'"},
       {"render Probe in.wav out.wav --set Source=0.5", "whole number"},
       {"render Probe in.wav out.wav --set Source=4294967296", "whole number"},
-      {"render Probe in.wav in.wav --set Polarity=1", "refused the value '1'"},
+      {"render Probe in.wav in.wav --set Polarity=1", "has no symbol '1'; its symbols are Upright, Inverted"},
       {"render Probe in.wav out.wav --set File=" + std::string(255, 'x'), "254"},
-      {"render Probe slow.wav out.wav", "22050 Hz"},
+      {"render Probe slow.wav out.wav", "refused a sample rate of 22050 Hz; it takes 48000 Hz"},
+      {"render Probe in.wav ''", "the output path is empty"},
       {"render Probe loud.wav out.wav", "block at frame 1100"},
       {"render Probe loud.wav loud.wav", "block at frame 1100"},
       {"render Probe absent.wav in.wav", "cannot read 'absent.wav'"},
@@ -135,6 +136,22 @@ TEST_F(Vynhost, AFailureIsOneLineAndLeavesEveryFileAsItWas) {
     EXPECT_EQ(std::count(outcome.text.begin(), outcome.text.end(), '\n'), 1);
     EXPECT_TRUE(FolderContents() == before);
   }
+}
+
+TEST_F(Vynhost, WarnsOfAValueBeyondItsRangeThatIsTakenAndOfAFileShorterThanItsHeader) {
+  WriteWav("twelve.wav", std::vector<Signal>(12, Noise(kFrames)));
+  Outcome outcome = RunProbe("render Probe twelve.wav out.wav --set Source=9");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors,
+            "vynhost: warning: 'Source' is 9, outside the 0 to 7 that it states; 'Probe' took it\n");
+
+  WriteMaskedWav("short.wav", {Noise(kFrames), Noise(kFrames, 1, 2)}, 0x3, 5000);
+  outcome = RunProbe("render Probe short.wav out.wav --set Source=1");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors,
+            "vynhost: warning: 'short.wav' holds 1234 frames, though its header claims 5000; "
+            "rendering the 1234\n");
+  EXPECT_TRUE(CameThroughWhole(ReadRendered("out.wav").left, Noise(kFrames, 1, 2)));
 }
 
 TEST_F(Vynhost, FindsTheLibraryThatWasBuiltWithIt) {

@@ -1,5 +1,27 @@
 // The host's end of the library's debug output: it exports OutputDebugStringA and OutputDebugStringW.
+// The lines are how a host learns the library's result codes and versions.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
 
 // Sends the lines to standard error. Until this is called they are dropped.
 void showDebugLines();
+
+// Keeps the lines that arrive while it lives; with `quiet`, they are not shown either. One at a time.
+class DebugCapture {
+ public:
+  explicit DebugCapture(bool quiet = false);
+  ~DebugCapture();
+  DebugCapture(const DebugCapture&) = delete;
+  DebugCapture& operator=(const DebugCapture&) = delete;
+
+  const std::vector<std::string>& lines() const { return m_Lines; }
+
+  // The code at the end of the last line that reports a refused setting ("... set NOT to VALUE, CODE").
+  std::optional<int> refusalCode() const;
+
+ private:
+  std::vector<std::string> m_Lines;
+};

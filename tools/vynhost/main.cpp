@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "debug_lines.h"
 #include "library.h"
@@ -11,26 +12,55 @@
 
 namespace {
 
+// The word after a label in the version banner that the library writes as it makes a technology, such as
+// "  ZOR APO    3.4.17.0      ...".
+std::string wordAfter(const std::vector<std::string>& lines, const std::string& label) {
+  for (const std::string& line : lines) {
+    const size_t at = line.find("  " + label + " ");
+    std::string word;
+    if (at != std::string::npos && std::istringstream(line.substr(at + label.size() + 2)) >> word)
+      return word;
+  }
+  return {};
+}
+
+void printVersions(const Library& library, std::ostream& out) {
+  std::string libraryVersion, technologies;
+  for (const std::string& name : library.technologyNames()) {
+    const DebugCapture capture(true);
+    library.create(name);
+    if (libraryVersion.empty()) libraryVersion = wordAfter(capture.lines(), "ZOR APO");
+    const std::string version = wordAfter(capture.lines(), name);
+    technologies += (technologies.empty() ? "" : ", ") + name + (version.empty() ? "" : " " + version);
+  }
+  out << "vynhost " << VYNHOST_VERSION << '\n'
+      << "library " << (libraryVersion.empty() ? "of unstated version" : libraryVersion) << ": "
+      << technologies << '\n';
+}
+
 int run(int argc, char** argv) {
-  std::string libraryPath, technology;
+  std::string libraryPath;
   bool verbose = false;
   RenderJob job;
 
   CLI::App app("Runs sound files through the technologies of the vyntech library.", "vynhost");
-  app.require_subcommand(1)->fallthrough();
+  app.require_subcommand(0, 1)->fallthrough();
   app.add_option("--library", libraryPath,
                  "The library to load, in place of the one that came with this program");
   app.add_flag("--verbose", verbose, "Show the library's debug lines");
+  bool version = false;
+  app.add_flag("--version", version, "Name the versions of this program and of the library");
 
   const CLI::App* const listCommand = app.add_subcommand("list", "Name the technologies");
 
   CLI::App* const paramsCommand = app.add_subcommand("params", "Describe a technology's parameters");
-  paramsCommand->add_option("TECHNOLOGY", technology)->required();
+  paramsCommand->add_option("TECHNOLOGY", job.technology)->required();
 
   CLI::App* const renderCommand = app.add_subcommand("render", "Run a sound file through a technology");
-  renderCommand->add_option("TECHNOLOGY", technology)->required();
+  renderCommand->add_option("TECHNOLOGY", job.technology)->required();
   renderCommand->add_option("IN", job.input, "The sound file to read")->required();
-  renderCommand->add_option("OUT", job.output, "The two-channel float WAV file to write")->required();
+  renderCommand->add_option("OUT", job.output, "The two-channel float WAV (or RF64) file to write")
+      ->required();
   renderCommand
       ->add_option("--set", job.settings, "A whole number, symbol or path; applied in the order given")
       ->type_name("NAME=VALUE")
@@ -42,14 +72,17 @@ int run(int argc, char** argv) {
     return app.exit(helpRequest);
   }
 
+  if (!version && app.get_subcommands().empty()) throw CLI::RequiredError("A subcommand");
   if (verbose) showDebugLines();
   const Library library(libraryPath.empty() ? Library::defaultPath().string() : libraryPath);
-  if (listCommand->parsed()) {
+  if (version) {
+    printVersions(library, std::cout);
+  } else if (listCommand->parsed()) {
     for (const std::string& name : library.technologyNames()) std::cout << name << '\n';
   } else if (paramsCommand->parsed()) {
-    printParameters(*library.create(technology), std::cout);
+    printParameters(*library.create(job.technology), std::cout);
   } else {
-    render(*library.create(technology), job);
+    render(library, job);
   }
   return EXIT_SUCCESS;
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <iostream>
+#include <optional>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +31,12 @@ bool holdsText(IVYNDSP& technology, const VYNParamDesc& parameter) {
   return leavesAlone(0) && leavesAlone(1);
 }
 
+bool isNumber(IVYNDSP& technology, const VYNParamDesc& parameter) {
+  return parameter.kind != VYN_PARAM_KIND_ENUM && !holdsText(technology, parameter);
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
 void printSymbols(const VYNParamDesc& parameter, std::ostream& out) {
   for (uint32_t i = 0; i < parameter.enumCount; ++i) {
     out << (i > 0 ? " | " : "") << parameter.enumNames[i];
@@ -34,22 +44,36 @@ void printSymbols(const VYNParamDesc& parameter, std::ostream& out) {
   }
 }
 
-bool setValue(IVYNDSP& technology, const VYNParamDesc& parameter, const std::string& value) {
-  const std::string name = parameter.name;
-  if (parameter.kind == VYN_PARAM_KIND_ENUM || holdsText(technology, parameter)) {
-    if (value.size() > kMaxTextLength) {
-      throw std::runtime_error("'" + name + "' takes at most " + std::to_string(kMaxTextLength) +
-                               " characters");
-    }
-    return technology.SetParameterString(parameter.name, value.c_str());
-  }
+std::optional<int32_t> wholeNumber(const std::string& value) {
   int32_t number = 0;
   const char* const end = value.data() + value.size();
   const auto parsed = std::from_chars(value.data(), end, number);
-  if (parsed.ec != std::errc() || parsed.ptr != end) {
-    throw std::runtime_error("'" + name + "' takes a whole number of 32 bits, not '" + value + "'");
+  if (parsed.ec != std::errc() || parsed.ptr != end) return std::nullopt;
+  return number;
+}
+
+// Why a text is no whole number of the host's units, in the terms of the parameter's scale.
+std::string notWhole(const VYNParamDesc& parameter, const std::string& value) {
+  const std::string name = quoted(parameter.name);
+  double real = 0;
+  const char* const end = value.data() + value.size();
+  const auto parsed = std::from_chars(value.data(), end, real);
+  const bool hasFraction =
+      parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(real) && real != std::trunc(real);
+  if (!hasFraction || parameter.scale == 1) {
+    return name + " takes a whole number of 32 bits, not " + quoted(value);
   }
-  return technology.SetParameter(parameter.name, number);
+  std::ostringstream text;
+  text << name << " takes a whole number, the value times its scale: " << value << " is "
+       << real * parameter.scale << " at scale " << parameter.scale;
+  return text.str();
+}
+
+std::string symbolsOf(const VYNParamDesc& parameter) {
+  std::string symbols;
+  for (uint32_t i = 0; i < parameter.enumCount; ++i)
+    symbols += (i > 0 ? ", " : "") + std::string(parameter.enumNames[i]);
+  return symbols;
 }
 
 }  // namespace
@@ -69,17 +93,51 @@ void printParameters(IVYNDSP& technology, std::ostream& out) {
   }
 }
 
-void applySetting(IVYNDSP& technology, const std::string& setting) {
-  const size_t equals = setting.find('=');
-  if (equals == std::string::npos) throw std::runtime_error("'" + setting + "' is not NAME=VALUE");
-  const std::string name = setting.substr(0, equals);
-  const std::string value = setting.substr(equals + 1);
+Setting parseSetting(const std::string& text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) throw std::runtime_error(quoted(text) + " is not NAME=VALUE");
+  return {text.substr(0, equals), text.substr(equals + 1)};
+}
 
+const VYNParamDesc& findParameter(IVYNDSP& technology, const std::string& name) {
   const auto parameters = parametersOf(technology);
-  const auto parameter = std::find_if(parameters.begin(), parameters.end(),
-                                      [&](const VYNParamDesc& candidate) { return name == candidate.name; });
-  if (parameter == parameters.end()) throw std::runtime_error("unknown parameter '" + name + "'");
-  if (!setValue(technology, *parameter, value)) {
-    throw std::runtime_error("'" + name + "' refused the value '" + value + "'");
+  const auto parameter =
+      std::ranges::find_if(parameters, [&](const VYNParamDesc& p) { return name == p.name; });
+  if (parameter == parameters.end()) throw std::runtime_error("unknown parameter " + quoted(name));
+  return *parameter;
+}
+
+std::string statedRange(IVYNDSP& technology, const VYNParamDesc& parameter) {
+  if (!isNumber(technology, parameter)) return {};
+  return std::to_string(parameter.min) + " to " + std::to_string(parameter.max);
+}
+
+bool outsideStatedRange(IVYNDSP& technology, const VYNParamDesc& parameter, const std::string& value) {
+  const auto number = wholeNumber(value);
+  return isNumber(technology, parameter) && number && (*number < parameter.min || *number > parameter.max);
+}
+
+bool trySetting(IVYNDSP& technology, const VYNParamDesc& parameter, const std::string& value, bool warn) {
+  const std::string name = quoted(parameter.name);
+  if (parameter.kind == VYN_PARAM_KIND_ENUM) {
+    const std::span symbols(parameter.enumNames, parameter.enumCount);
+    if (std::ranges::find(symbols, value) == symbols.end())
+      throw std::runtime_error(name + " has no symbol " + quoted(value) + "; its symbols are " +
+                               symbolsOf(parameter));
+    return technology.SetParameterString(parameter.name, value.c_str());
   }
+  if (holdsText(technology, parameter)) {
+    if (value.size() > kMaxTextLength)
+      throw std::runtime_error(name + " takes at most " + std::to_string(kMaxTextLength) + " characters");
+    return technology.SetParameterString(parameter.name, value.c_str());
+  }
+  const auto number = wholeNumber(value);
+  if (!number) throw std::runtime_error(notWhole(parameter, value));
+  const bool taken = technology.SetParameter(parameter.name, *number);
+  if (taken && warn && outsideStatedRange(technology, parameter, value)) {
+    std::cerr << "vynhost: warning: " << name << " is " << value << ", outside the "
+              << statedRange(technology, parameter) << " that it states; '" << technology.GetName()
+              << "' took it\n";
+  }
+  return taken;
 }

@@ -9,6 +9,23 @@
 // One line for each: its range, default and scale, or its symbols.
 void printParameters(IVYNDSP& technology, std::ostream& out);
 
-// Applies "NAME=VALUE". The value is a symbol for an enumeration, any text for a path, and otherwise a whole
-// number in the host's units.
-void applySetting(IVYNDSP& technology, const std::string& setting);
+struct Setting {
+  std::string name;
+  std::string value;
+};
+
+// "NAME=VALUE"; throws for anything else.
+Setting parseSetting(const std::string& text);
+
+// Throws for a name that the technology lacks.
+const VYNParamDesc& findParameter(IVYNDSP& technology, const std::string& name);
+
+// Sets the value, which is a symbol for an enumeration, any text for a path, and otherwise a whole number in
+// the host's units, and answers whether the technology took it. Throws, saying why, for a value of the wrong
+// form. A number outside the stated range is passed on all the same; with `warn`, standard error says so if
+// it is taken.
+bool trySetting(IVYNDSP& technology, const VYNParamDesc& parameter, const std::string& value, bool warn);
+
+// The stated range of a number, "0 to 100", or nothing for an enumeration or a text.
+std::string statedRange(IVYNDSP& technology, const VYNParamDesc& parameter);
+bool outsideStatedRange(IVYNDSP& technology, const VYNParamDesc& parameter, const std::string& value);

@@ -1,31 +1,22 @@
 #include "render.h"
 
 #include <cstdint>
-#include <numeric>
+#include <iostream>
 #include <span>
 #include <stdexcept>
 
+#include "debug_lines.h"
+#include "layout.h"
 #include "parameters.h"
 #include "sound_file.h"
+#include "virtualiser_checks.h"
 
 namespace {
 
 // A technology does not tell its delay. This outlasts the longest, with a room's response and its reverb.
 constexpr size_t kFlushFrames = 8192;
 
-// For each channel index of the technology, the channel of the file that feeds it.
-std::vector<uint32_t> fileChannelsFor(const std::string& technology, uint32_t channels) {
-  // WAV order is left, right, centre, low frequency, rear pair, side pair; the virtualiser wants the centre
-  // first.
-  if (technology == "ZOR NEB") {
-    if (channels == 5) return {2, 0, 1, 3, 4};           // C L R Ls Rs
-    if (channels == 6) return {2, 0, 1, 4, 5, 3};        // C L R Ls Rs LFE
-    if (channels == 8) return {2, 0, 1, 3, 6, 7, 4, 5};  // C L R LFE, side pair, rear pair
-  }
-  std::vector<uint32_t> unchanged(channels);
-  std::iota(unchanged.begin(), unchanged.end(), 0);
-  return unchanged;
-}
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // One block of planar samples, with the list of nodes by which a technology reaches them.
 class ChannelList {
@@ -42,10 +33,18 @@ class ChannelList {
 
   VYNChannelNode* head() { return m_Nodes.data(); }
 
-  void deinterleave(std::span<const float> block, std::span<const uint32_t> fileChannels) {
+  void deinterleave(std::span<const float> block, uint32_t fileChannels, const Routing& routing) {
     for (const VYNChannelNode& node : m_Nodes) {
+      const std::vector<Feed>& feeds = routing.feeds[node.channel];
       for (size_t frame = 0; frame < m_Frames; ++frame) {
-        node.data[frame] = block[frame * m_Nodes.size() + fileChannels[node.channel]];
+        const float* const fileFrame = &block[frame * fileChannels];
+        if (feeds.size() == 1 && feeds[0].gain == 1) {
+          node.data[frame] = fileFrame[feeds[0].fileChannel];
+          continue;
+        }
+        float sum = 0;
+        for (const Feed& feed : feeds) sum += feed.gain * fileFrame[feed.fileChannel];
+        node.data[frame] = sum;
       }
     }
   }
@@ -66,23 +65,52 @@ class ChannelList {
   std::vector<VYNChannelNode> m_Nodes;
 };
 
-void stream(IVYNDSP& technology, SoundReader& reader, StereoWriter& writer) {
+Routing routingFor(const std::string& technology, const SoundReader& reader, const std::string& fileName) {
+  if (technology != "ZOR NEB") return routeUnchanged(reader.channels());
+  const std::vector<int> map = reader.channelMap();
+  if (map.empty()) {
+    const std::vector<Position> usual = usualPositions(reader.channels());
+    if (usual.empty()) {
+      throw std::runtime_error(quoted(fileName) + " has " + std::to_string(reader.channels()) +
+                               " channels and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
+                               ", which need 2, 5, 6, 8 or 12 channels without a mask");
+    }
+    return routeForVirtualiser(usual, fileName);
+  }
+  std::vector<Position> positions;
+  for (const int entry : map) {
+    if (entry == SF_CHANNEL_MAP_INVALID) {
+      throw std::runtime_error(quoted(fileName) + " has " + std::to_string(map.size()) +
+                               " channels, more than its channel mask places");
+    }
+    positions.push_back(positionOfChannelMap(entry));
+  }
+  return routeForVirtualiser(positions, fileName);
+}
+
+// Frames in the output, whose blocks run on until the flush is complete.
+std::optional<uint64_t> outputFrames(std::optional<uint64_t> inputFrames, uint32_t blockFrames) {
+  if (!inputFrames) return std::nullopt;
+  const uint64_t blocks = (*inputFrames + kFlushFrames + blockFrames - 1) / blockFrames;
+  return blocks * blockFrames;
+}
+
+void stream(IVYNDSP& technology, const Routing& routing, SoundReader& reader, StereoWriter& writer) {
   const std::string name = technology.GetName();
   const uint32_t frames = technology.GetBlockSize();
-  if (frames == 0) throw std::runtime_error("'" + name + "' has no block size");
+  const auto channels = static_cast<uint32_t>(routing.feeds.size());
 
-  const std::vector<uint32_t> fileChannels = fileChannelsFor(name, reader.channels());
   std::vector<float> fileBlock(size_t{frames} * reader.channels());
   std::vector<float> stereoBlock(size_t{frames} * StereoWriter::kChannels);
   // Only two outputs are written, but the virtualiser asks for a node for every channel.
-  ChannelList in(reader.channels(), frames), out(reader.channels(), frames);
+  ChannelList in(channels, frames), out(channels, frames);
 
   size_t silence = 0;
   for (uint64_t position = 0; silence < kFlushFrames; position += frames) {
     silence += frames - reader.read(fileBlock);
-    in.deinterleave(fileBlock, fileChannels);
+    in.deinterleave(fileBlock, reader.channels(), routing);
     if (!technology.Process(in.head(), out.head(), frames)) {
-      throw std::runtime_error("'" + name + "' refused the block at frame " + std::to_string(position));
+      throw std::runtime_error(quoted(name) + " refused the block at frame " + std::to_string(position));
     }
     out.interleaveStereo(stereoBlock);
     writer.write(stereoBlock);
@@ -91,16 +119,37 @@ void stream(IVYNDSP& technology, SoundReader& reader, StereoWriter& writer) {
 
 }  // namespace
 
-void render(IVYNDSP& technology, const RenderJob& job) {
+void render(const Library& library, const RenderJob& job) {
+  checkOutputPath(job.output);
   SoundReader reader(job.input);
-  if (!technology.Init(reader.channels(), reader.rate())) {
-    throw std::runtime_error("'" + std::string(technology.GetName()) + "' refused " +
-                             std::to_string(reader.channels()) + " channels at a sample rate of " +
-                             std::to_string(reader.rate()) + " Hz");
+  if (const auto claimed = reader.claimedFrames()) {
+    std::cerr << "vynhost: warning: " << quoted(job.input) << " holds " << reader.frames().value_or(0)
+              << " frames, though its header claims " << *claimed << "; rendering the "
+              << reader.frames().value_or(0) << '\n';
   }
-  for (const std::string& setting : job.settings) applySetting(technology, setting);
+  const Routing routing = routingFor(job.technology, reader, job.input);
+  const auto channels = static_cast<uint32_t>(routing.feeds.size());
 
-  StereoWriter writer(job.output, reader.rate());
-  stream(technology, reader, writer);
+  const Library::Technology technology = library.create(job.technology);
+  if (technology->GetBlockSize() == 0)
+    throw std::runtime_error(quoted(job.technology) + " has no block size");
+  const Session session{library, job.technology, channels, reader.rate(), routing.layout, job.input};
+  if (!technology->Init(channels, reader.rate())) throw std::runtime_error(session.whyInitRefused());
+
+  std::vector<Setting> settings;
+  for (const std::string& text : job.settings) {
+    const Setting setting = parseSetting(text);
+    const VYNParamDesc& parameter = findParameter(*technology, setting.name);
+    const DebugCapture capture;
+    if (!trySetting(*technology, parameter, setting.value, true)) {
+      throw std::runtime_error(session.whySettingRefused(*technology, parameter, setting, settings, capture));
+    }
+    settings.push_back(setting);
+  }
+  if (!session.playsSilence(settings, channels))
+    throw std::runtime_error(session.whySilenceRefused(settings));
+
+  StereoWriter writer(job.output, reader.rate(), outputFrames(reader.frames(), technology->GetBlockSize()));
+  stream(*technology, routing, reader, writer);
   writer.commit();
 }

@@ -1,7 +1,12 @@
 #include "sound_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -10,9 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A WAV file counts its bytes, header included, in 32 bits; libsndfile lets the count wrap round.
-constexpr uint64_t kMaxSampleBytes = UINT32_MAX - 1024;
 
 std::runtime_error writeFailure(const fs::path& path, const std::string& cause) {
   return std::runtime_error("cannot write '" + path.string() + "': " + cause);
@@ -25,11 +27,99 @@ fs::path fileToReplace(const fs::path& path) {
   return fs::canonical(path);
 }
 
+// The number after `label` in libsndfile's account of the header, such as "data : 40000 (should be 8000)".
+std::optional<uint64_t> numberAfter(const std::string& log, size_t from, const std::string& label) {
+  const size_t at = log.find(label, from);
+  if (at == std::string::npos) return std::nullopt;
+  const char* const digits = log.c_str() + at + label.size();
+  char* end = nullptr;
+  const unsigned long long number = std::strtoull(digits, &end, 10);
+  return end != digits ? std::optional<uint64_t>(number) : std::nullopt;
+}
+
+// The temporary file that a signal removes. Written only while the signals are blocked.
+std::array<char, 4096> pendingPath{};
+volatile std::sig_atomic_t pending = 0;
+constexpr std::array kRemovingSignals{SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removePendingAndDie(int signal) {
+  if (pending) unlink(pendingPath.data());
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+sigset_t removingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kRemovingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Blocks the signals that remove the temporary file while it lives, so that none comes between its creation
+// and its being noted.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = removingSignals();
+    pthread_sigmask(SIG_BLOCK, &set, &m_Before);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_Before, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t m_Before{};
+};
+
+void notePending(const fs::path& path) {
+  const std::string text = path.string();
+  if (text.size() >= pendingPath.size()) return;
+  std::memcpy(pendingPath.data(), text.c_str(), text.size() + 1);
+  pending = 1;
+  struct sigaction action {};
+  action.sa_handler = removePendingAndDie;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kRemovingSignals) {
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);  // a shell's nohup stays
+  }
+}
+
 }  // namespace
 
 SoundReader::SoundReader(fs::path path)
     : m_Path(std::move(path)), m_File(sf_open(m_Path.c_str(), SFM_READ, &m_Info), sf_close) {
   if (!m_File) throw failure();
+}
+
+std::optional<uint64_t> SoundReader::frames() const {
+  if (m_Info.frames < 0 || m_Info.frames == SF_COUNT_MAX) return std::nullopt;
+  return static_cast<uint64_t>(m_Info.frames);
+}
+
+std::optional<uint64_t> SoundReader::claimedFrames() const {
+  std::array<char, 16384> logText{};
+  sf_command(m_File.get(), SFC_GET_LOG_INFO, logText.data(), static_cast<int>(logText.size()));
+  const std::string log = logText.data();
+  const size_t data = log.find("\ndata : ");
+  if (data == std::string::npos) return std::nullopt;
+  const auto claimedBytes = numberAfter(log, data, "data : ");
+  const size_t lineEnd = log.find('\n', data + 1);
+  const auto heldBytes = numberAfter(log.substr(0, lineEnd), data, "(should be ");
+  const auto held = frames();
+  if (!claimedBytes || !heldBytes || !held || *heldBytes == 0 || *claimedBytes <= *heldBytes)
+    return std::nullopt;
+  // Bytes and frames are in proportion, whatever the encoding.
+  return *claimedBytes / (*heldBytes / std::max<uint64_t>(*held, 1));
+}
+
+std::vector<int> SoundReader::channelMap() const {
+  std::vector<int> map(channels());
+  if (map.empty() || sf_command(m_File.get(), SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                                static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+    return {};
+  return map;
 }
 
 size_t SoundReader::read(std::span<float> block) {
@@ -43,33 +133,55 @@ std::runtime_error SoundReader::failure() const {
   return std::runtime_error("cannot read '" + m_Path.string() + "': " + sf_strerror(m_File.get()));
 }
 
+void checkOutputPath(const fs::path& path) {
+  if (path.empty()) throw std::runtime_error("the output path is empty");
+  fileToReplace(path);
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw writeFailure(path, std::strerror(errno));
+}
+
 TemporaryFile::TemporaryFile(const fs::path& neighbour)
     : m_Path(neighbour.parent_path() / (".vynhost-" + std::to_string(std::random_device()()))) {
-  std::FILE* const file = std::fopen(m_Path.c_str(), "wx");
-  if (!file) throw writeFailure(neighbour, std::strerror(errno));
-  std::fclose(file);
+  const SignalsHeld held;
+  const int file = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) throw writeFailure(neighbour, std::strerror(errno));
+  close(file);
+  notePending(m_Path);
 }
 
 TemporaryFile::~TemporaryFile() {
+  const SignalsHeld held;
+  if (!pending) return;
+  pending = 0;
   std::error_code ignored;
   fs::remove(m_Path, ignored);
 }
 
-StereoWriter::StereoWriter(const fs::path& path, uint32_t rate)
-    : m_Path(fileToReplace(path)), m_Temporary(m_Path) {
+void TemporaryFile::renameTo(const fs::path& path) {
+  const SignalsHeld held;
+  fs::rename(m_Path, path);
+  pending = 0;
+}
+
+StereoWriter::StereoWriter(const fs::path& path, uint32_t rate, std::optional<uint64_t> frames)
+    : m_Path(fileToReplace(path)),
+      m_Temporary(m_Path),
+      m_Wav(frames && *frames <= kMaxWavSampleBytes / (kChannels * sizeof(float))) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = kChannels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  info.format = (m_Wav ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT;
   m_File.reset(sf_open(m_Temporary.path().c_str(), SFM_WRITE, &info));
   if (!m_File) throw writeFailure(m_Path, sf_strerror(nullptr));
   // That chunk holds the time of day, and the same input should give the same file.
   sf_command(m_File.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  // Of unknown length, it may yet fit.
+  if (!frames) sf_command(m_File.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 void StereoWriter::write(std::span<const float> block) {
   m_Bytes += block.size_bytes();
-  if (m_Bytes > kMaxSampleBytes) throw writeFailure(m_Path, "a WAV file holds at most 4 GiB");
+  if (m_Wav && m_Bytes > kMaxWavSampleBytes) throw writeFailure(m_Path, "a WAV file holds at most 4 GiB");
   if (sf_write_float(m_File.get(), block.data(), std::ssize(block)) != std::ssize(block)) {
     throw writeFailure(m_Path, sf_strerror(m_File.get()));
   }
@@ -79,5 +191,5 @@ void StereoWriter::commit() {
   const int closed = sf_close(m_File.release());
   if (closed != SF_ERR_NO_ERROR) throw writeFailure(m_Path, sf_error_number(closed));
   if (fs::exists(m_Path)) fs::permissions(m_Temporary.path(), fs::status(m_Path).permissions());
-  fs::rename(m_Temporary.path(), m_Path);
+  m_Temporary.renameTo(m_Path);
 }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using SoundHandle = std::unique_ptr<SNDFILE, decltype(&sf_close)>;
 
@@ -19,6 +21,13 @@ class SoundReader {
 
   uint32_t channels() const { return static_cast<uint32_t>(m_Info.channels); }
   uint32_t rate() const { return static_cast<uint32_t>(m_Info.samplerate); }
+  // What the file holds; nothing when it cannot say, as when it comes through a pipe.
+  std::optional<uint64_t> frames() const;
+  // What its header claims, when that is more than it holds.
+  std::optional<uint64_t> claimedFrames() const;
+  // The position of each channel in libsndfile's terms, as its channel mask or layout states them; empty
+  // when the file states none.
+  std::vector<int> channelMap() const;
 
   // Fills the block, with silence where the file has ended, and answers how many frames came from the file.
   size_t read(std::span<float> block);
@@ -31,7 +40,11 @@ class SoundReader {
   SoundHandle m_File;
 };
 
-// A new, empty file beside another, which is removed again unless it was renamed.
+// Refuses a path that cannot become a file, before anything is read or written.
+void checkOutputPath(const std::filesystem::path& path);
+
+// A new, empty file beside another, which is removed again unless it was renamed: also when the process is
+// interrupted or terminated (SIGINT, SIGTERM, SIGHUP) while it lives. One at a time.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& neighbour);
@@ -40,18 +53,24 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   const std::filesystem::path& path() const { return m_Path; }
+  // Renames it into place; it is then no longer removed.
+  void renameTo(const std::filesystem::path& path);
 
  private:
   std::filesystem::path m_Path;
 };
 
-// A two-channel float WAV file. Whatever is at the path stays untouched until commit() replaces it in one
-// step.
+// A two-channel float file, WAV when it fits and RF64 when it may not. Whatever is at the path stays
+// untouched until commit() replaces it in one step.
 class StereoWriter {
  public:
   static constexpr int kChannels = 2;
+  // A WAV file counts its bytes, header included, in 32 bits; libsndfile lets the count wrap round.
+  static constexpr uint64_t kMaxWavSampleBytes = UINT32_MAX - 1024;
 
-  StereoWriter(const std::filesystem::path& path, uint32_t rate);
+  // With the number of frames that will be written, or nothing when it is not known: then RF64 is written and
+  // turned into WAV on commit if it fits.
+  StereoWriter(const std::filesystem::path& path, uint32_t rate, std::optional<uint64_t> frames);
 
   void write(std::span<const float> block);
   void commit();
@@ -60,5 +79,6 @@ class StereoWriter {
   std::filesystem::path m_Path;
   TemporaryFile m_Temporary;
   SoundHandle m_File{nullptr, sf_close};
+  bool m_Wav = true;
   uint64_t m_Bytes = 0;
 };

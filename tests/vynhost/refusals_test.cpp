@@ -1,0 +1,148 @@
+// What a user is told, with the real library: one line on standard error that names the cause, exit status 1
+// and no output, as early as the cause can be known.
+
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "host_fixture.h"
+#include "model_builders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Refusals : public HostFixture {
+ protected:
+  void Write(const std::string& name, const FileBytes& bytes) const {
+    std::ofstream(m_Folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+  }
+
+  // Only the input files are left.
+  void ExpectRefused(const std::string& arguments, const std::string& cause) const {
+    SCOPED_TRACE(arguments);
+    const Outcome outcome = RunHost(arguments, 60);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.errors, testing::HasSubstr(cause));
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_FALSE(fs::exists(m_Folder / "out.wav"));
+    for (const auto& file : fs::directory_iterator(m_Folder))
+      EXPECT_FALSE(file.path().filename().string().starts_with(".vynhost")) << file.path();
+  }
+};
+
+std::string RoomSettings(const std::string& file, int room = 0) {
+  return " --set 'NEB-ZORCS File=" + file + "' --set 'NEB-Room Model Id=" + std::to_string(room) + "'";
+}
+
+TEST_F(Refusals, NameTheRoomFileAndWhatIsWrongWithIt) {
+  Write("room.zorcs", BuildZorcs({{{WithNoise(MakeRoom(1, 0x7A7, 256))}, {}}}));
+  Write("slow.zorcs", BuildZorcs({{{WithNoise(MakeRoom(1, 0x7A7, 256, 44100))}, {}}}));
+  FileBytes truncated = BuildZorcs({{{WithNoise(MakeRoom(1, 0x7A7, 256))}, {}}});
+  truncated.resize(truncated.size() / 2);
+  Write("truncated.zorcs", truncated);
+  Write("empty.zorcs", {});
+  std::ofstream(m_Folder / "notes.zorcs") << "Rooms, by their names.\n";
+  fs::create_directory(m_Folder / "folder.zorcs");
+  std::ofstream(m_Folder / "huge.zorcs").close();
+  fs::resize_file(m_Folder / "huge.zorcs", 65 << 20);
+  WriteWav("in.wav", {Noise(1000), Noise(1000)});
+  WriteWav("eight.wav", std::vector<Signal>(8, Noise(1000)));
+  WriteWav("twelve.wav", std::vector<Signal>(12, Noise(1000)));
+
+  const std::string render = "render 'ZOR NEB' in.wav out.wav";
+  const std::pair<std::string, std::string> cases[] = {
+      {render + RoomSettings("absent.zorcs"), "room file 'absent.zorcs': No such file or directory"},
+      {render + RoomSettings("empty.zorcs"), "room file 'empty.zorcs' is empty"},
+      {render + RoomSettings("folder.zorcs"), "room file 'folder.zorcs' is a directory"},
+      {render + RoomSettings("huge.zorcs"), "more than the 64 MB of a .zorcs file"},
+      {render + RoomSettings("notes.zorcs"),
+       "room file 'notes.zorcs' is no Zorcs message: no .zorcs file, or a damaged one"},
+      {render + RoomSettings("in.wav"), "room file 'in.wav' is no Zorcs message"},
+      {render + RoomSettings("truncated.zorcs"), "room file 'truncated.zorcs' is no Zorcs message"},
+      {render + RoomSettings("slow.zorcs"),
+       "room 0 of 'slow.zorcs' has no table for 48000 Hz, or one shorter than its lengths say"},
+      {render + RoomSettings("room.zorcs", 1), "'room.zorcs' has no room 1"},
+      {render + " --set 'NEB-Room Model Id=0'", "no room file is named: set 'NEB-ZORCS File' first"},
+      {render, "no room is selected: set 'NEB-ZORCS File' and then 'NEB-Room Model Id'"},
+      {"render 'ZOR NEB' twelve.wav out.wav" + RoomSettings("room.zorcs"),
+       "room 0 of 'room.zorcs' has no loudspeakers for 'twelve.wav''s 7.1.4; it plays 2.0, 5.0, 5.1 and 7.1"},
+      {render + RoomSettings("room.zorcs") + " --set 'NEB-Headphone EQ Id=0'",
+       "'room.zorcs' has no headphone equaliser 0"},
+  };
+  for (const auto& [arguments, cause] : cases) ExpectRefused(arguments, cause);
+  // The library's own line on standard output stays.
+  EXPECT_THAT(RunHost(render + RoomSettings("notes.zorcs")).text,
+              testing::StartsWith("Invalid zorcs file\n"));
+  EXPECT_EQ(RunHost("render 'ZOR NEB' eight.wav out.wav" + RoomSettings("room.zorcs")).status, 0);
+}
+
+TEST_F(Refusals, ExplainRatesScalesAndSymbols) {
+  WriteWav("fast.wav", {Noise(1000), Noise(1000)}, 96000);
+  WriteWav("in.wav", {Noise(1000), Noise(1000)});
+  ExpectRefused(
+      "render 'ZOR NEB' fast.wav out.wav",
+      "'ZOR NEB' refused a sample rate of 96000 Hz; it takes 8000, 11025, 12000, 16000, 22050, 24000, "
+      "32000, 44100 and 48000 Hz");
+  ExpectRefused("render 'VYN Calvo' fast.wav out.wav", "it takes 32000, 44100 and 48000 Hz");
+  ExpectRefused("render 'VYN Calvo' in.wav out.wav --set 'CV3D-GEQ 3kHz Gain=4.5'", "4.5 is 45 at scale 10");
+  ExpectRefused("render 'VYN Calvo' in.wav out.wav --set 'CV3D-Bass Gain=13'",
+                "'CV3D-Bass Gain' refused the value '13', which is outside the -12 to 12 that it states");
+  ExpectRefused("render 'VYN Calvo' in.wav out.wav --set 'CV3D-Main Tech=ZN3D'",
+                "its symbols are VYN_CV3D_MAINTECH_None, VYN_CV3D_MAINTECH_VEXAHD, VYN_CV3D_MAINTECH_AMHD, "
+                "VYN_CV3D_MAINTECH_ZN3D, VYN_CV3D_MAINTECH_RVHP, VYN_CV3D_MAINTECH_GRHD");
+}
+
+TEST_F(Refusals, NameBothVersions) {
+  EXPECT_EQ(RunHost("--version").text,
+            "vynhost 3.4.17.0\nlibrary 3.4.17.0: VYN Calvo 1.4.6.0.10059, ZOR NEB 1.4.7.0.8471\n");
+}
+
+TEST_F(Refusals, CheckTheOutputPathBeforeTheInputIsRead) {
+  // Nothing writes to the pipe, so reading it would never end.
+  ASSERT_EQ(mkfifo((m_Folder / "pipe.wav").c_str(), 0600), 0);
+  ExpectRefused("render 'VYN Calvo' pipe.wav ''", "the output path is empty");
+  ExpectRefused("render 'VYN Calvo' pipe.wav absent/out.wav", "cannot write 'absent/out.wav'");
+}
+
+// Signalled while it waits for more of its input, the host leaves no file behind.
+TEST_F(Refusals, AnInterruptedRenderLeavesNoFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ASSERT_EQ(mkfifo((m_Folder / "pipe.wav").c_str(), 0600), 0);
+    const pid_t host = StartHost("render 'VYN Calvo' pipe.wav out.wav");
+    {
+      // A header that promises a minute, and a second of it.
+      std::vector<Signal> second(2, Noise(48000, 0.1));
+      WriteMaskedWav("minute.wav", second, 0x3, 48000 * 60);
+      std::ifstream minute(m_Folder / "minute.wav", std::ios::binary);
+      std::ofstream pipe(m_Folder / "pipe.wav", std::ios::binary);
+      pipe << minute.rdbuf() << std::flush;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto temporary = [&] {
+        for (const auto& file : fs::directory_iterator(m_Folder))
+          if (file.path().filename().string().starts_with(".vynhost")) return true;
+        return false;
+      };
+      while (!temporary() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(temporary());
+      ASSERT_EQ(kill(host, signal), 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(host, &status, 0), host);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    }
+    std::vector<std::string> left;
+    for (const auto& file : fs::directory_iterator(m_Folder)) left.push_back(file.path().filename().string());
+    EXPECT_THAT(left, testing::UnorderedElementsAre("pipe.wav", "minute.wav"));
+    fs::remove(m_Folder / "pipe.wav");
+  }
+}
+
+}  // namespace

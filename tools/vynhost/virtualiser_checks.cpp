@@ -1,0 +1,146 @@
+#include "virtualiser_checks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The library's result codes that a host sees in its lines.
+constexpr int kInvalidArgument = -10006;
+constexpr int kNoMemory = -10002;
+constexpr int kInvalidFile = -10007;
+constexpr int kFileOpen = -10013;
+constexpr int kReadFailed = -10014;
+constexpr int kWrongState = -10019;
+
+// The most that the library reads of a .zorcs file.
+constexpr uint64_t kMaxRoomFileBytes = 64 << 20;
+
+constexpr const char* kRoomFile = "NEB-ZORCS File";
+constexpr const char* kRoom = "NEB-Room Model Id";
+constexpr const char* kHeadphoneEq = "NEB-Headphone EQ Id";
+
+// Rates that a host may ask for, in order.
+constexpr std::array<uint32_t, 14> kCommonRates{8000,  11025, 12000, 16000, 22050, 24000,  32000,
+                                                44100, 48000, 64000, 88200, 96000, 176400, 192000};
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return text;
+}
+
+// The last value of a setting, if it was given.
+std::optional<std::string> lastValue(const std::vector<Setting>& settings, const std::string& name) {
+  for (size_t i = settings.size(); i-- > 0;)
+    if (settings[i].name == name) return settings[i].value;
+  return std::nullopt;
+}
+
+// What is wrong with the room file that the file itself shows, before the library is asked.
+std::optional<std::string> roomFileProblem(const std::string& path) {
+  if (path.empty()) return "no room file is named: set '" + std::string(kRoomFile) + "' first";
+  const std::string file = "room file " + quoted(path);
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return file + ": " + std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return file + " is a directory";
+  if (!S_ISREG(status.st_mode)) return file + " is not a regular file";
+  if (access(path.c_str(), R_OK) != 0) return "cannot read " + file + ": " + std::strerror(errno);
+  if (status.st_size == 0) return file + " is empty";
+  if (static_cast<uint64_t>(status.st_size) > kMaxRoomFileBytes) {
+    return file + " holds " + std::to_string(status.st_size) + " bytes, more than the 64 MB of a .zorcs file";
+  }
+  return std::nullopt;
+}
+
+// The virtualiser's numbered layouts and their channel counts.
+constexpr std::array<std::pair<const char*, uint32_t>, 5> kLayoutChannels{
+    {{"2.0", 2}, {"5.0", 5}, {"5.1", 6}, {"7.1", 8}, {"7.1.4", 12}}};
+
+}  // namespace
+
+std::string Session::whyInitRefused() const {
+  std::vector<std::string> taken;
+  for (const uint32_t candidate : kCommonRates) {
+    const DebugCapture quiet(true);
+    if (library.create(technology)->Init(channels, candidate)) taken.push_back(std::to_string(candidate));
+  }
+  const std::string name = quoted(technology);
+  if (taken.empty()) return name + " refused " + std::to_string(channels) + " channels";
+  return name + " refused a sample rate of " + std::to_string(rate) + " Hz; it takes " + listed(taken) +
+         " Hz";
+}
+
+std::string Session::whySettingRefused(IVYNDSP& object, const VYNParamDesc& parameter, const Setting& setting,
+                                       const std::vector<Setting>& before,
+                                       const DebugCapture& capture) const {
+  const std::string name = setting.name;
+  std::string refusal = quoted(name) + " refused the value " + quoted(setting.value);
+  if (outsideStatedRange(object, parameter, setting.value))
+    refusal += ", which is outside the " + statedRange(object, parameter) + " that it states";
+  if (name != kRoom && name != kHeadphoneEq) return refusal;
+
+  const std::string path = lastValue(before, kRoomFile).value_or("");
+  if (auto problem = roomFileProblem(path)) return *problem;
+  const std::string entry =
+      (name == kRoom ? "room " : "headphone equaliser ") + setting.value + " of " + quoted(path);
+  switch (capture.refusalCode().value_or(0)) {
+    case kInvalidFile:
+      return "room file " + quoted(path) + " is no Zorcs message: no .zorcs file, or a damaged one";
+    case kFileOpen:
+      return "room file " + quoted(path) + " is no readable regular file";
+    case kReadFailed:
+      return "room file " + quoted(path) + " gave fewer bytes than its size";
+    case kWrongState:
+      return entry + " has no table for " + std::to_string(rate) + " Hz, or one shorter than its lengths say";
+    case kInvalidArgument:
+      return quoted(path) + " has no " + (name == kRoom ? "room " : "headphone equaliser ") + setting.value;
+    case kNoMemory:
+      return "memory ran out for " + entry;
+    default:
+      return refusal;
+  }
+}
+
+bool Session::playsSilence(const std::vector<Setting>& settings, uint32_t channelCount) const {
+  const DebugCapture quiet(true);
+  const Library::Technology trial = library.create(technology);
+  if (!trial->Init(channelCount, rate)) return false;
+  for (const Setting& setting : settings)
+    trySetting(*trial, findParameter(*trial, setting.name), setting.value, false);
+
+  const uint32_t frames = trial->GetBlockSize();
+  std::vector<float> samples(size_t{channelCount} * frames);
+  std::vector<VYNChannelNode> nodes(channelCount);
+  for (uint32_t channel = 0; channel < channelCount; ++channel)
+    nodes[channel] = {&samples[channel * frames], channel,
+                      channel + 1 < channelCount ? &nodes[channel + 1] : nullptr};
+  return trial->Process(nodes.data(), nodes.data(), frames);
+}
+
+std::string Session::whySilenceRefused(const std::vector<Setting>& settings) const {
+  std::string generic = quoted(technology) + " refused a block of silence, given " + quoted(input) +
+                        "'s channels and these settings";
+  const auto room = lastValue(settings, kRoom);
+  const bool bypassed = lastValue(settings, "NEB-Bypass Convolution").value_or("0") == "1";
+  if (technology != "ZOR NEB" || bypassed) return generic;
+  if (!room) return "no room is selected: set '" + std::string(kRoomFile) + "' and then '" + kRoom + "'";
+
+  std::vector<std::string> played;
+  for (const auto& [name, count] : kLayoutChannels)
+    if (playsSilence(settings, count)) played.emplace_back(name);
+  const std::string path = lastValue(settings, kRoomFile).value_or("");
+  const std::string superStereo = lastValue(settings, "NEB-Super Stereo").value_or("0");
+  const std::string what = superStereo != "0" ? "the centre, left and right that 'NEB-Super Stereo' makes"
+                                              : quoted(input) + "'s " + layout;
+  return "room " + *room + " of " + quoted(path) + " has no loudspeakers for " + what + "; it plays " +
+         (played.empty() ? "none of 2.0, 5.0, 5.1, 7.1 and 7.1.4" : listed(played));
+}
