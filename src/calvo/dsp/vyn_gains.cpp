@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "simd.h"
+
 namespace {
 
 // The share by which the soft clipper reduces a sample, for magnitudes 0 to 4.
@@ -56,8 +58,28 @@ void vyn_clip(Block x) {
   for (float& sample : x) sample = std::min(std::max(sample, -1.0f), 1.0f);
 }
 
+// Four samples at a time, each lane rounded as softClipReduction rounds it: beyond the curve's end (or for no
+// number) a lane takes the curve's last value, and its place in the table is clamped only to be read.
 void vyn_soft_clip(Block x, float drive) {
-  for (float& sample : x) {
+  using simd::Float4;
+  using simd::Int4;
+  const Float4 drives = simd::broadcast<Float4>(drive), end = simd::broadcast<Float4>(kCurveEnd);
+  const Float4 last = simd::broadcast<Float4>(vyn_soft_clip_curve[kCurveEnd]);
+  size_t i = 0;
+  for (; i + 4 <= x.size(); i += 4) {
+    const Float4 driven = drives * simd::load<Float4>(&x[i]);
+    const Float4 position = simd::keepBits(driven, INT32_MAX) * kCurveStepsPerUnit;
+    const Int4 inside = position < end;
+    const Int4 k = __builtin_convertvector(position, Int4) & inside;  // 0 where it is not read
+    const Float4 at{vyn_soft_clip_curve[k[0]], vyn_soft_clip_curve[k[1]], vyn_soft_clip_curve[k[2]],
+                    vyn_soft_clip_curve[k[3]]};
+    const Float4 next{vyn_soft_clip_curve[k[0] + 1], vyn_soft_clip_curve[k[1] + 1],
+                      vyn_soft_clip_curve[k[2] + 1], vyn_soft_clip_curve[k[3] + 1]};
+    const Float4 along = at + (next - at) * (position - __builtin_convertvector(k, Float4));
+    const Float4 reduction = inside ? along : last;
+    simd::store(&x[i], (1.0f - reduction) * driven);
+  }
+  for (float& sample : x.subspan(i)) {
     const float driven = drive * sample;
     sample = (1.0f - softClipReduction(std::abs(driven))) * driven;
   }

@@ -2,11 +2,20 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
+#include <cmath>
+
 #include "module_driver.h"
 
 namespace {
 
 using testing::ElementsAre;
+
+template <class Process>
+void InUnevenBlocksOfAtMostThree(Signal& signal, Process process) {
+  for (size_t at = 0, n = 1; at < signal.size(); at += n, n = n % 3 + 1)
+    process(Block(signal).subspan(at, std::min(n, signal.size() - at)));
+}
 
 TEST(Clippers, BoundTheSignal) {
   Signal hard{-3, -0.5f, 1, 7};
@@ -21,6 +30,22 @@ TEST(Clippers, BoundTheSignal) {
   Signal wild{1e30f, INFINITY, NAN};
   vyn_soft_clip(wild, 1);
   EXPECT_NEAR(wild[0] / 1e30f, 0.248762, 1e-6);
+}
+
+// A block shorter than four goes one sample at a time, the plain form that the figures above hold.
+TEST(Clippers, SoftClipsFourAtATimeAsOneAtATime) {
+  Signal input = Noise(1000, 1.6);
+  for (int k = 0; k <= 130; ++k) input.push_back(static_cast<float>(k) / 32);  // the curve's knots, and past
+  for (const float edge : {3.99999f, 4.0f, 4.00001f, 1e-40f, -0.0f, 1e30f, INFINITY, -INFINITY, NAN})
+    input.push_back(edge);
+  for (const float drive : {1.0f, 2.5f, 4.0f}) {
+    Signal whole = input, single = input;
+    vyn_soft_clip(whole, drive);
+    InUnevenBlocksOfAtMostThree(single, [&](Block part) { vyn_soft_clip(part, drive); });
+    for (size_t i = 0; i < input.size(); ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(whole[i]), std::bit_cast<uint32_t>(single[i]))
+          << input[i] << " driven by " << drive;
+  }
 }
 
 TEST(SumDiff, GivesTheSumOnTheLeft) {
