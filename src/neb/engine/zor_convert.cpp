@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
+#include <xmmintrin.h>
+
+#include "simd.h"
 #include "zor_neb.h"
 
 namespace {
@@ -78,6 +82,27 @@ void convertChannel(const void*& source, size_t sourceStride, void*& destination
   destination = to + frames * destinationStride;
 }
 
+float fitForEngine(float x) { return std::isfinite(x) ? std::clamp(x, -kZorMaxInput, kZorMaxInput) : 0; }
+
+// The same in lanes. The processor's maximum answers its second operand for NaN, which is then dropped.
+simd::Float4 fitForEngine(simd::Float4 x) {
+  const __m128 limit = _mm_set1_ps(kZorMaxInput);
+  const auto clamped = reinterpret_cast<simd::Int4>(_mm_min_ps(_mm_max_ps(x, -limit), limit));
+  const simd::Int4 finite = simd::keepBits(x, INT32_MAX) <= std::numeric_limits<float>::max();
+  return reinterpret_cast<simd::Float4>(clamped & finite);
+}
+
+void copyFitForEngine(const void*& source, size_t sourceStride, float* to, size_t frames) {
+  const auto* from = static_cast<const float*>(source);
+  size_t i = 0;
+  if (sourceStride == 1) {
+    for (; i + simd::kLanes<simd::Float4> <= frames; i += simd::kLanes<simd::Float4>)
+      simd::store(to + i, fitForEngine(simd::load<simd::Float4>(from + i)));
+  }
+  for (; i < frames; ++i) to[i] = fitForEngine(from[i * sourceStride]);
+  source = from + frames * sourceStride;
+}
+
 // Both in the order of the format codes.
 template <class From>
 constexpr std::array kConversionsFrom{&convertChannel<From, F32>, &convertChannel<From, I32>,
@@ -96,6 +121,20 @@ int32_t zor_convert_samples(const void** source, uint32_t sourceStride, uint32_t
   for (uint32_t channel = 0; channel < channels; ++channel) {
     if (!source[channel] || !destination[channel]) return ZOR_ERR_VALUE;
     convert(source[channel], sourceStride, destination[channel], destinationStride, frames);
+  }
+  return ZOR_OK;
+}
+
+int32_t zor_convert_input_samples(const void** source, uint32_t sourceStride, uint32_t sourceFormat,
+                                  float** destination, uint32_t channels, uint32_t frames) {
+  if (sourceFormat != ZOR_SAMPLE_F32) {
+    return zor_convert_samples(source, sourceStride, sourceFormat, reinterpret_cast<void**>(destination), 1,
+                               ZOR_SAMPLE_F32, channels, frames);
+  }
+  for (uint32_t channel = 0; channel < channels; ++channel) {
+    if (!source[channel] || !destination[channel]) return ZOR_ERR_VALUE;
+    copyFitForEngine(source[channel], sourceStride, destination[channel], frames);
+    destination[channel] += frames;
   }
   return ZOR_OK;
 }

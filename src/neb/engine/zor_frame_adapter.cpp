@@ -8,11 +8,10 @@ namespace {
 
 int32_t collect(const ZorFrameAdapter& adapter, const void** in, uint32_t stride, uint32_t format,
                 uint32_t frames) {
-  std::array<void*, ZOR_NEB_MAX_INPUT_CHANNELS> positions{};
+  std::array<float*, ZOR_NEB_MAX_INPUT_CHANNELS> positions{};
   for (uint32_t i = 0; i < adapter.inputChannels; ++i)
     positions[i] = adapter.inputBlocks[i] + adapter.inputFill;
-  return zor_convert_samples(in, stride, format, positions.data(), 1, ZOR_SAMPLE_F32, adapter.inputChannels,
-                             frames);
+  return zor_convert_input_samples(in, stride, format, positions.data(), adapter.inputChannels, frames);
 }
 
 int32_t deliver(ZorFrameAdapter& adapter, void** out, uint32_t stride, uint32_t format, uint32_t frames) {

@@ -1,10 +1,8 @@
 // The engine's chain, for one block.
 #include <bit>
-#include <cmath>
 #include <span>
 #include <utility>
 
-#include "simd.h"
 #include "zor_channel_mask.h"
 #include "zor_neb_engine.h"
 
@@ -17,9 +15,6 @@ constexpr uint32_t kFrontMask = 1u << kCentreBit | kStereoMask;
 constexpr uint32_t kSurroundMask = 1u << kLeftSurroundBit | 1u << kRightSurroundBit;
 constexpr uint32_t kSurround71Mask = 1u << kLeftSurround71Bit | 1u << kRightSurround71Bit;
 constexpr uint32_t kLfeMask = 1u << kLfeBit | 1u << kSecondLfeBit;
-
-// Far beyond any real signal, yet far enough below the largest float that no stage overflows.
-constexpr float kMaxInput = 1e9f;
 
 constexpr float kHalfPower = 0.70710677f;
 
@@ -56,26 +51,6 @@ bool equaliserRuns(const ZorNebEngine& engine) {
 bool zor_neb_engine_check_rates(const ZorNebEngine& engine) {
   return (engine.settings.bypassConvolution || engine.room.record.sampleRate == engine.sampleRate) &&
          (!equaliserRuns(engine) || engine.headphoneEq.record.sampleRate == engine.sampleRate);
-}
-
-// False for NaN too. Almost every block passes, and looking costs less than mending.
-bool isWithinInputLimit(const float* samples) {
-  using simd::Float4;
-  auto within = Float4{} == 0.0f;
-  for (uint32_t i = 0; i < kNebBlockSize; i += simd::kLanes<Float4>) {
-    const auto x = simd::load<Float4>(samples + i);
-    within &= x * x < kMaxInput * kMaxInput;
-  }
-  return within[0] && within[1] && within[2] && within[3];
-}
-
-// A sample that is not finite becomes silence: it would stay in the reverberator for ever.
-void applyInputGain(float* samples, float gain) {
-  if (!isWithinInputLimit(samples)) {
-    for (float& x : std::span(samples, kNebBlockSize))
-      x = std::isfinite(x) ? std::clamp(x, -kMaxInput, kMaxInput) : 0;
-  }
-  if (gain != 1) zor_vec_scale(samples, gain, kNebBlockSize);
 }
 
 // Makes centre, left and right out of left and right. The input's own centre and other channels are dropped.
@@ -210,7 +185,9 @@ int32_t zor_neb_engine_process(ZorNebEngine* engine, float* const in[], float* c
   const std::span inputs(in, channels);
   const Ears ears(out, kZorEars);
 
-  for (float* input : inputs) applyInputGain(input, engine->linearGain);
+  if (engine->linearGain != 1) {
+    for (float* input : inputs) zor_vec_scale(input, engine->linearGain, kNebBlockSize);
+  }
 
   Feeds feeds = feedsOf(inputs, mask);
   if (engine->settings.superStereoMode != 0 && (mask & kStereoMask) != 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -111,6 +112,26 @@ TEST(Convert, ACopyWithinOneFormatFollowsAStrideOnEitherSide) {
   copy(interleaved.data(), 2, planar.data(), 1);
   copy(planar.data(), 1, spread.data(), 2);
   EXPECT_EQ(spread, (std::vector<float>{1, 0, 2, 0}));
+}
+
+// Planar in vector lanes and one by one, and interleaved.
+TEST(Convert, InputForTheEngineHasNoNanInfinityOrHugeValue) {
+  const std::vector<float> kIn{0.5f, NAN, INFINITY, -INFINITY, 3e38f, -1.001e9f, 1e9f, -0.0f, -2, 7e8f, NAN};
+  const std::vector<float> kExpected{0.5f, 0, 0, 0, 1e9f, -1e9f, 1e9f, -0.0f, -2, 7e8f, 0};
+  std::vector<float> interleaved;
+  for (const float x : kIn) interleaved.insert(interleaved.end(), {x, -x});
+  std::vector<float> planar(kIn.size()), left(kIn.size()), right(kIn.size());
+  const void* source[] = {kIn.data(), interleaved.data(), interleaved.data() + 1};
+  float* destination[] = {planar.data(), left.data(), right.data()};
+  ASSERT_EQ(zor_convert_input_samples(source, 1, F32, destination, 1, kIn.size()), ZOR_OK);
+  ASSERT_EQ(zor_convert_input_samples(source + 1, 2, F32, destination + 1, 2, kIn.size()), ZOR_OK);
+  for (size_t i = 0; i < kIn.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(planar[i]), std::bit_cast<uint32_t>(kExpected[i])) << kIn[i];
+    EXPECT_EQ(std::bit_cast<uint32_t>(left[i]), std::bit_cast<uint32_t>(kExpected[i])) << kIn[i];
+    EXPECT_EQ(right[i], -kExpected[i]) << kIn[i];
+  }
+  EXPECT_EQ(source[0], kIn.data() + kIn.size());
+  EXPECT_EQ(destination[1], left.data() + kIn.size());
 }
 
 TEST(Convert, RefusesUnknownFormatsAndNullChannels) {
