@@ -190,9 +190,15 @@ void vyn_rvdecoder_schedule(vyn_rvdecoder_state* decoder, const DecoderGainBuffe
   Steering& s = decoder->steering;
   const int glideEnd = kSteps + decoder->rate.glide, period = decoder->rate.period;
   for (int i = offset, run = 0; i < offset + count; i += run) {
-    const int phaseEnd = s.position < kSteps ? s.position + 1 : s.position < glideEnd ? glideEnd : period;
-    run = std::min(phaseEnd - s.position, offset + count - i);
-    if (s.position < kSteps) runStep(*decoder, s.position + 1);
+    const int left = offset + count - i;
+    // Every step but the last, which starts the glide, only prepares; the gains hold meanwhile.
+    const int phaseEnd = s.position < kSteps - 1 ? kSteps - 1
+                         : s.position < kSteps   ? kSteps
+                         : s.position < glideEnd ? glideEnd
+                                                 : period;
+    run = std::min(phaseEnd - s.position, left);
+    for (int step = s.position + 1; step <= std::min(s.position + run, kSteps); ++step)
+      runStep(*decoder, step);
     if (phaseEnd == glideEnd)
       writeGlide(s, gains, i, run);
     else
