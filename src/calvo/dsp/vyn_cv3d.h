@@ -109,7 +109,13 @@ int vyn_cv3d_set_custom_speaker(vyn_cv3d_state* suite, const float coefs[kGrhdCu
 // if that is enabled, else to the limiter. A boost below 1 leaves them the one they have.
 void vyn_cv3d_update_boost(vyn_cv3d_state* suite);
 
-constexpr size_t vyn_cv3d_workspace_bytes(size_t frames) { return pieceBytes<float>(23 * frames); }
+// The modules borrow the workspace one after another; the active equaliser writes a block of it.
+inline constexpr ScratchNeed kCv3dActiveEqScratch{.blocks = 1};
+inline constexpr ScratchNeed kCv3dScratch =
+    eitherOf({kLvnhdScratch, kParlogScratch, kZn3dScratch, kRvhpScratch, kGeqScratch, kCv3dActiveEqScratch,
+              kLimiterScratch});
+
+constexpr size_t vyn_cv3d_workspace_bytes(size_t frames) { return workspaceBytes(kCv3dScratch, frames); }
 
 // In and out may be the same buffers. An input sample that is not finite counts as 0, and the others are
 // limited to +-16. Switched off, the suite keeps its delay and its master volume. The first module to fail

@@ -34,7 +34,7 @@ class Chain {
         m_Block(x),
         m_Pair(x.pair()),
         m_Frames(static_cast<int>(x.size())),
-        m_Workspace(workspace) {}
+        m_Scratch(workspace, x.size(), kCv3dScratch) {}
 
   int runOn() {
     if (const int result = levelling()) return result;
@@ -68,8 +68,12 @@ class Chain {
   }
 
  private:
-  int levelling() { return vyn_lvnhd_process(m_Suite.lvnhd, &m_Pair, &m_Pair, m_Frames, m_Workspace); }
-  int dialog() { return vyn_parlog_process(m_Suite.parlog, &m_Pair, &m_Pair, m_Frames, m_Workspace); }
+  int levelling() {
+    return vyn_lvnhd_process(m_Suite.lvnhd, &m_Pair, &m_Pair, m_Frames, m_Scratch.lend(kLvnhdScratch));
+  }
+  int dialog() {
+    return vyn_parlog_process(m_Suite.parlog, &m_Pair, &m_Pair, m_Frames, m_Scratch.lend(kParlogScratch));
+  }
 
   int mainTechnology() {
     switch (m_Suite.mainTech) {
@@ -79,9 +83,9 @@ class Chain {
       case VYN_CV3D_MAINTECH_AMHD:
       case VYN_CV3D_MAINTECH_ZN3D:
       case VYN_CV3D_MAINTECH_GRHD:
-        return vyn_zn3d_process(m_Suite.zn3d, &m_Pair, &m_Pair, m_Frames, m_Workspace);
+        return vyn_zn3d_process(m_Suite.zn3d, &m_Pair, &m_Pair, m_Frames, m_Scratch.lend(kZn3dScratch));
       case VYN_CV3D_MAINTECH_RVHP:
-        return vyn_rvhp_process(m_Suite.rvhp, &m_Pair, m_Frames, m_Workspace);
+        return vyn_rvhp_process(m_Suite.rvhp, &m_Pair, m_Frames, m_Scratch.lend(kRvhpScratch));
       default:
         return VYN_ERR_INVALID;
     }
@@ -89,12 +93,14 @@ class Chain {
 
   void highPass() { vyn_iir_process(*m_Suite.hpf[0], *m_Suite.hpf[1], m_Block); }
 
-  int graphicEq() { return vyn_geq_process(m_Suite.geq[0], m_Suite.geq[1], &m_Pair, m_Frames, m_Workspace); }
+  int graphicEq() {
+    return vyn_geq_process(m_Suite.geq[0], m_Suite.geq[1], &m_Pair, m_Frames, m_Scratch.lend(kGeqScratch));
+  }
 
   void tone() { vyn_basstreble_process(m_Suite.tone, &m_Pair, m_Frames); }
 
   int activeEq() {
-    const Block equalised = Workspace(m_Workspace, m_Frames).take();
+    const Block equalised = Workspace(m_Scratch).take();
     for (size_t side = 0; side < m_Suite.aeq.size(); ++side) {
       const Block channel = m_Block.channels()[side];
       if (const int result = vyn_aeq_process(m_Suite.aeq[side], channel.data(), equalised.data(), m_Frames))
@@ -105,13 +111,16 @@ class Chain {
   }
 
   void masterVolume() { vyn_mvol_process(m_Suite.mvol, &m_Pair, m_Frames); }
-  int limiter() { return vyn_hardlimiter_process(m_Suite.limiter, &m_Pair, &m_Pair, m_Frames, m_Workspace); }
+  int limiter() {
+    return vyn_hardlimiter_process(m_Suite.limiter, &m_Pair, &m_Pair, m_Frames,
+                                   m_Scratch.lend(kLimiterScratch));
+  }
 
   vyn_cv3d_state& m_Suite;
   StereoBlock m_Block;
   vyn_channel_pair m_Pair;
   int m_Frames;
-  void* m_Workspace;
+  const Workspace m_Scratch;
 };
 
 }  // namespace

@@ -126,7 +126,7 @@ int vyn_geq_process(vyn_geq_state* geq, float* x, int n, void* workspace) {
   vyn_gain(block, geq->inputGain);
 
   const bool changesPath = geq->dirty && vyn_geq_is_flat(geq) != (geq->flat != 0);
-  const Block oldPath = Workspace(workspace, block.size()).take();
+  const Block oldPath = Workspace(workspace, block.size(), kGeqScratch).take();
   if (changesPath) {
     vyn_copy(block, oldPath);
     equalise(*geq, oldPath);

@@ -45,7 +45,10 @@ bool vyn_geq_is_flat(const vyn_geq_state* geq);
 // If dirty, brings stageFactor and flat up to date. Processing does this itself, with a crossfade.
 void vyn_geq_update(vyn_geq_state* geq);
 
-// The workspace holds n floats. VYN_ERR_RANGE for an empty block, even while disabled.
+// A block of the old path, while a change of the bands crossfades.
+inline constexpr ScratchNeed kGeqScratch{.blocks = 1};
+
+// Borrows kGeqScratch of the workspace. VYN_ERR_RANGE for an empty block, even while disabled.
 int vyn_geq_process(vyn_geq_state* geq, float* x, int n, void* workspace);
 
 // The same as one call for each channel, but faster.

@@ -398,7 +398,7 @@ int vyn_grhd_set_clarity(vyn_grhd_state* grhd, float level) {
 
 void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, void* workspace) {
   const StereoBlock x = blockOf(*io, static_cast<int>(n));
-  const StereoBlock bassOut = Workspace(workspace, x.size()).takeStereo();
+  const StereoBlock bassOut = Workspace(workspace, x.size(), kGrhdScratch).takeStereo();
   if (!grhd->header.enable)
     for (const Block channel : bassOut.channels()) std::fill(channel.begin(), channel.end(), 0.0f);
   runModule(grhd->header, x, [&] { enhance(*grhd, x, bassOut); });

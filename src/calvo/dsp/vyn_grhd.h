@@ -91,6 +91,9 @@ int vyn_grhd_set_sizes(vyn_grhd_state* grhd, uint32_t audioSize, uint32_t analys
 // VYN_ERR_RANGE outside 0..1.
 int vyn_grhd_set_clarity(vyn_grhd_state* grhd, float level);
 
-// The workspace holds 2 n floats. With bassOut it receives the bass, n floats for each channel of the mode;
-// a disabled module fills it with silence.
+// The bass of each channel.
+inline constexpr ScratchNeed kGrhdScratch{.blocks = 2};
+
+// Borrows kGrhdScratch of the workspace. With bassOut it receives the bass, n floats for each channel of the
+// mode; a disabled module fills it with silence.
 void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, void* workspace);

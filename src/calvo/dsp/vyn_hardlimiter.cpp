@@ -203,6 +203,6 @@ int vyn_hardlimiter_process(vyn_hardlimiter_state* limiter, const vyn_channel_pa
   if (n < kLimiterMinBlock || n > kLimiterMaxBlock) return VYN_ERR_RANGE;
   const StereoBlock x = copiedToOutput(*in, *out, n);
   if (!limiter->header.enable) delay(*limiter, x);
-  runModule(limiter->header, x, [&] { limit(*limiter, x, Workspace(workspace, x.size())); });
+  runModule(limiter->header, x, [&] { limit(*limiter, x, Workspace(workspace, x.size(), kLimiterScratch)); });
   return VYN_OK;
 }

@@ -81,7 +81,10 @@ int vyn_hardlimiter_init_32000(vyn_hardlimiter_state* limiter);
 int vyn_hardlimiter_init_44100(vyn_hardlimiter_state* limiter);
 int vyn_hardlimiter_init_48000(vyn_hardlimiter_state* limiter);
 
-// The workspace holds 2 n + delayLength floats. A block outside kLimiterMinBlock..kLimiterMaxBlock gives
+// The envelope over the block and the lookahead, and the gain curve.
+inline constexpr ScratchNeed kLimiterScratch{.blocks = 2, .floats = kLimiterMaxDelay};
+
+// Borrows kLimiterScratch of the workspace. A block outside kLimiterMinBlock..kLimiterMaxBlock gives
 // VYN_ERR_RANGE with the output untouched.
 int vyn_hardlimiter_process(vyn_hardlimiter_state* limiter, const vyn_channel_pair* in,
                             const vyn_channel_pair* out, int n, void* workspace);

@@ -316,7 +316,7 @@ int vyn_lvnhd_process(vyn_lvnhd_state* lvnhd, const vyn_channel_pair* in, const 
     delay(x, lvnhd->core.stage2);
   }
   runModule(lvnhd->header, x, [&] {
-    const Workspace scratch(workspace, x.size());
+    const Workspace scratch(workspace, x.size(), kLvnhdScratch);
     if (isSilent(x.left) && isSilent(x.right))
       levelSilence(*lvnhd, x, scratch);
     else

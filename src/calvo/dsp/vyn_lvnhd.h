@@ -74,7 +74,10 @@ int vyn_lvnhd_init_32000(vyn_lvnhd_state* lvnhd);
 int vyn_lvnhd_init_44100(vyn_lvnhd_state* lvnhd);
 int vyn_lvnhd_init_48000(vyn_lvnhd_state* lvnhd);
 
-// The workspace holds 2 n + 20 floats. An empty block is accepted; any other that is shorter than
+// The envelope over the block and the lookahead, and the gain curve.
+inline constexpr ScratchNeed kLvnhdScratch{.blocks = 2, .floats = kLevellerLookahead};
+
+// Borrows kLvnhdScratch of the workspace. An empty block is accepted; any other that is shorter than
 // kLevellerDelay gives VYN_ERR_RANGE.
 int vyn_lvnhd_process(vyn_lvnhd_state* lvnhd, const vyn_channel_pair* in, const vyn_channel_pair* out, int n,
                       void* workspace);

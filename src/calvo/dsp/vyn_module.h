@@ -1,9 +1,12 @@
 // What the suite's modules have in common: their gains, their channels, their memory and their scratch.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <span>
@@ -48,27 +51,73 @@ inline std::byte* alignedUp(void* memory) {
   return static_cast<std::byte*>(memory) + -reinterpret_cast<uintptr_t>(memory) % kModuleAlignment;
 }
 
-// Hands out the caller's scratch, one block-long slice after another. Pass it by value: a callee's slices
-// are free again when it returns.
+// What a module borrows of its caller's scratch for one block: `blocks` slices of the block's length and
+// `floats` floats more.
+struct ScratchNeed {
+  size_t blocks = 0;
+  size_t floats = 0;
+
+  constexpr size_t floatsFor(size_t frames) const { return blocks * frames + floats; }
+  constexpr bool covers(ScratchNeed other) const { return blocks >= other.blocks && floats >= other.floats; }
+};
+
+// Slices taken one after another, then what another module borrows of the rest.
+constexpr ScratchNeed operator+(ScratchNeed a, ScratchNeed b) {
+  return {a.blocks + b.blocks, a.floats + b.floats};
+}
+
+// What covers each of several modules that borrow the same scratch in turn.
+constexpr ScratchNeed eitherOf(std::initializer_list<ScratchNeed> needs) {
+  ScratchNeed most;
+  for (const ScratchNeed need : needs)
+    most = {std::max(most.blocks, need.blocks), std::max(most.floats, need.floats)};
+  return most;
+}
+
+// Hands out the scratch of a module that needs `need`, one slice after another. Pass it by value: a callee's
+// slices are free again when it returns. A debug build asserts that no slice reaches past the need.
 class Workspace {
  public:
-  Workspace(void* memory, size_t frames)
-      : m_Next(reinterpret_cast<float*>(alignedUp(memory))), m_Frames(frames) {}
+  Workspace(void* memory, size_t frames, ScratchNeed need)
+      : m_Next(reinterpret_cast<float*>(alignedUp(memory))), m_Frames(frames) {
+#ifndef NDEBUG
+    m_End = m_Next + need.floatsFor(frames);
+#else
+    static_cast<void>(need);
+#endif
+  }
 
   Block take(size_t count) {
+    assert(fits(m_Next, count));
     m_Next += count;
     return {m_Next - count, count};
   }
   Block take() { return take(m_Frames); }
   StereoBlock takeStereo() { return {take(), take()}; }
 
-  // What is left, as the workspace of another module.
-  void* rest() const { return m_Next; }
+  // What is left, as the workspace of a module that needs `need`. Lent where the slices before it fill whole
+  // steps of kModuleAlignment, so that the callee's rounding up of its address costs nothing.
+  void* lend([[maybe_unused]] ScratchNeed need) const {
+    assert(alignedUp(m_Next) == reinterpret_cast<std::byte*>(m_Next) &&
+           fits(m_Next, need.floatsFor(m_Frames)));
+    return m_Next;
+  }
 
  private:
   float* m_Next;
   size_t m_Frames;
+#ifndef NDEBUG
+  bool fits(const float* from, size_t count) const {
+    return from <= m_End && count <= static_cast<size_t>(m_End - from);
+  }
+  float* m_End;
+#endif
 };
+
+// The bytes of a workspace for `need`, wherever the caller's buffer starts.
+constexpr size_t workspaceBytes(ScratchNeed need, size_t frames) {
+  return need.floatsFor(frames) * sizeof(float) + kModuleAlignment;
+}
 
 // The room that `count` objects take of a caller's buffer, whatever its alignment.
 template <class T>

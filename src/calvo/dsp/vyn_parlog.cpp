@@ -131,7 +131,7 @@ int vyn_parlog_process(vyn_parlog_state* parlog, const vyn_channel_pair* in, con
   const StereoBlock x = copiedToOutput(*in, *out, n);
   runModule(parlog->header, x, [&] {
     const float lastGain = parlog->core.gainApplied;
-    measurePeriodicity(*parlog, x, Workspace(workspace, x.size()));
+    measurePeriodicity(*parlog, x, Workspace(workspace, x.size(), kParlogScratch));
     followGain(*parlog);
     liftAndEmphasise(*parlog, x, lastGain);
   });

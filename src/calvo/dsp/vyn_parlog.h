@@ -44,6 +44,9 @@ int vyn_parlog_init_32000(vyn_parlog_state* parlog);
 int vyn_parlog_init_44100(vyn_parlog_state* parlog);
 int vyn_parlog_init_48000(vyn_parlog_state* parlog);
 
-// The workspace holds n floats.
+// The speech band.
+inline constexpr ScratchNeed kParlogScratch{.blocks = 1};
+
+// Borrows kParlogScratch of the workspace.
 int vyn_parlog_process(vyn_parlog_state* parlog, const vyn_channel_pair* in, const vyn_channel_pair* out,
                        int n, void* workspace);

@@ -72,7 +72,7 @@ int vyn_rvdecoder_init_48000(vyn_rvdecoder_state* decoder) { return init(*decode
 int vyn_rvdecoder_process(vyn_rvdecoder_state* decoder, vyn_channel_pair* in,
                           const vyn_surround_channels* out, int n, float* workspace) {
   const StereoBlock x = blockOf(*in, n);
-  Workspace scratch(workspace, x.size());
+  Workspace scratch(workspace, x.size(), kRvdecoderScratch);
   DecoderGainBuffers gains;
   for (Block& gain : gains) gain = scratch.take();
 

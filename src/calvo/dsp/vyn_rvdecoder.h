@@ -31,6 +31,9 @@ int vyn_rvdecoder_init_32000(vyn_rvdecoder_state* decoder);
 int vyn_rvdecoder_init_44100(vyn_rvdecoder_state* decoder);
 int vyn_rvdecoder_init_48000(vyn_rvdecoder_state* decoder);
 
-// Overwrites the input. The LFE output is silent. The workspace holds 9 n floats.
+// The gain of each sample for every gain of the matrix, and the two detectors' signals.
+inline constexpr ScratchNeed kRvdecoderScratch{.blocks = kDecoderGainCount + 2};
+
+// Overwrites the input. The LFE output is silent. Borrows kRvdecoderScratch of the workspace.
 int vyn_rvdecoder_process(vyn_rvdecoder_state* decoder, vyn_channel_pair* in,
                           const vyn_surround_channels* out, int n, float* workspace);

@@ -67,6 +67,10 @@ void addDefinition(vyn_rvhp_state& rvhp, StereoBlock x) {
   rvhp.definitionR.state = flushed(right.state);
 }
 
+// The six channels, then the scratch of the module that works on them.
+static_assert(kRvhpScratch.covers(ScratchNeed{.blocks = 6} +
+                                  eitherOf({kRvdecoderScratch, kSpatiaScratch, kGrhdScratch})));
+
 void render(vyn_rvhp_state& rvhp, StereoBlock x, Workspace scratch) {
   vyn_channel_pair pair = x.pair();
   const int n = static_cast<int>(x.size());
@@ -74,13 +78,13 @@ void render(vyn_rvhp_state& rvhp, StereoBlock x, Workspace scratch) {
   const vyn_surround_channels six{channel(), channel(), channel(), channel(), channel(), channel()};
 
   if (rvhp.decoderOn == 1)
-    vyn_rvdecoder_process(rvhp.decoder, &pair, &six, n, static_cast<float*>(scratch.rest()));
+    vyn_rvdecoder_process(rvhp.decoder, &pair, &six, n, static_cast<float*>(scratch.lend(kRvdecoderScratch)));
   else
     upmixPassively(rvhp, x, six);
   addDialogClarity(rvhp, blockOf(six.centre, n));
-  vyn_spatia_process(&rvhp.spatialiser, &six, &pair, n, scratch.rest());
+  vyn_spatia_process(&rvhp.spatialiser, &six, &pair, n, scratch.lend(kSpatiaScratch));
   addDefinition(rvhp, x);
-  vyn_grhd_process(rvhp.bass, &pair, n, scratch.rest());
+  vyn_grhd_process(rvhp.bass, &pair, n, scratch.lend(kGrhdScratch));
 }
 
 }  // namespace
@@ -120,6 +124,6 @@ int vyn_rvhp_set_bass_clarity(vyn_rvhp_state* rvhp, float level) {
 
 int vyn_rvhp_process(vyn_rvhp_state* rvhp, vyn_channel_pair* io, int n, void* workspace) {
   const StereoBlock x = blockOf(*io, n);
-  runModule(rvhp->header, x, [&] { render(*rvhp, x, Workspace(workspace, x.size())); });
+  runModule(rvhp->header, x, [&] { render(*rvhp, x, Workspace(workspace, x.size(), kRvhpScratch)); });
   return VYN_OK;
 }

@@ -36,5 +36,8 @@ int vyn_rvhp_init_48000(vyn_rvhp_state* rvhp);
 int vyn_rvhp_set_definition_level(vyn_rvhp_state* rvhp, float level);
 int vyn_rvhp_set_bass_clarity(vyn_rvhp_state* rvhp, float level);
 
-// The workspace holds 15 n floats.
+// The six channels of the decoder, and what the decoder, the spatialiser or the bass borrow after them.
+inline constexpr ScratchNeed kRvhpScratch{.blocks = 15};
+
+// Borrows kRvhpScratch of the workspace.
 int vyn_rvhp_process(vyn_rvhp_state* rvhp, vyn_channel_pair* io, int n, void* workspace);

@@ -34,6 +34,8 @@ int vyn_spatia_init_32000(vyn_spatia_state* spatia);
 int vyn_spatia_init_44100(vyn_spatia_state* spatia);
 int vyn_spatia_init_48000(vyn_spatia_state* spatia);
 
+inline constexpr ScratchNeed kSpatiaScratch{};
+
 // Leaves the inputs and the workspace untouched.
 int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
                        int n, void* workspace);

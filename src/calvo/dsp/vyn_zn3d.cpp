@@ -76,6 +76,9 @@ void readCrossfaded(vyn_zn3d_line& line, int crossfadePos, Block to) {
 }
 
 // Both taps lie at least a frame behind, so a piece of a frame can be read before it is written.
+// The combs take at most two taps at a time, and are done before the 3D core borrows the workspace.
+static_assert(kZn3dScratch.covers(eitherOf({ScratchNeed{.blocks = 2}, kZn3dCoreScratch})));
+
 void feedForward(const vyn_zn3d_state& zn3d, vyn_zn3d_comb& comb, Block x, Workspace scratch) {
   const Block variable = scratch.take(x.size()), fixed = scratch.take(x.size());
   readCrossfaded(comb.input, zn3d.crossfadePos, variable);
@@ -319,8 +322,9 @@ int vyn_zn3d_process(vyn_zn3d_state* zn3d, const vyn_channel_pair* in, vyn_chann
   const StereoBlock x = copiedToOutput(*in, *out, n);
   const bool spatial = zn3d->spatialOn == 1 && zn3d->mode == kZn3dModeZn3d;
   runModule(zn3d->header, x, [&] {
-    if (spatial) runSpatialStage(*zn3d, x, Workspace(workspace, x.size()));
-    vyn_zn3d_core_process(zn3d->core, out, out, n, workspace);
+    const Workspace scratch(workspace, x.size(), kZn3dScratch);
+    if (spatial) runSpatialStage(*zn3d, x, scratch);
+    vyn_zn3d_core_process(zn3d->core, out, out, n, scratch.lend(kZn3dCoreScratch));
     if (spatial) vyn_gain(x, zn3d->levelGain);
   });
   return VYN_OK;

@@ -89,6 +89,9 @@ int vyn_zn3d_set_bass_clarity(vyn_zn3d_state* zn3d, float level);               
 int vyn_zn3d_set_focus_level(vyn_zn3d_state* zn3d, float level);                               // 0..1
 int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay);                                       // 0..128
 
-// The workspace holds 4 n floats.
+// The combs' taps, then all of it for the 3D core.
+inline constexpr ScratchNeed kZn3dScratch{.blocks = 4};
+
+// Borrows kZn3dScratch of the workspace.
 int vyn_zn3d_process(vyn_zn3d_state* zn3d, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
                      void* workspace);

@@ -110,11 +110,16 @@ void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBloc
   stored.focusR.state = flushed(core.focusR.state);
 }
 
+// The bass comes back in the bass enhancement's scratch; the VYN3D stage is done before the channels without
+// the bass are written.
+static_assert(kZn3dCoreScratch.covers(eitherOf(
+    {kGrhdScratch, ScratchNeed{.blocks = 2} + eitherOf({kVyn3dScratch, ScratchNeed{.blocks = 2}})})));
+
 void enhanceBass(vyn_grhd_state& bass, uint32_t bassOut, StereoBlock x, Workspace scratch) {
   if (!bass.header.enable) return;
   vyn_channel_pair pair = x.pair();
   bass.bassOut = bassOut;
-  vyn_grhd_process(&bass, &pair, static_cast<uint32_t>(x.size()), scratch.rest());
+  vyn_grhd_process(&bass, &pair, static_cast<uint32_t>(x.size()), scratch.lend(kGrhdScratch));
 }
 
 void add(ConstBlock from, Block to) {
@@ -134,9 +139,10 @@ void runVexahd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
   const int n = static_cast<int>(x.size());
   enhanceBass(*core.bass, 1, x, scratch);
   const StereoBlock bass = scratch.takeStereo();
+  float* const vyn3dScratch = static_cast<float*>(scratch.lend(kVyn3dScratch));
   const vyn_channel_pair withoutBass = scratch.takeStereo().pair();
 
-  if (core.threeDOn == 1) vyn_zn3d_vyn3d_process(core.vyn3d, &pair, &pair, n, withoutBass.left);
+  if (core.threeDOn == 1) vyn_zn3d_vyn3d_process(core.vyn3d, &pair, &pair, n, vyn3dScratch);
   const StereoBlock source = copiedToOutput(pair, withoutBass, n);
   if (core.bass->header.enable) {
     add(bass.left, x.left);
@@ -201,6 +207,6 @@ int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_c
                           void* workspace) {
   const StereoBlock x = copiedToOutput(*in, *out, n);
   const auto runPath = core->path == kZn3dPathVexahd ? runVexahd : runAmhd;
-  runModule(core->header, x, [&] { runPath(*core, x, Workspace(workspace, x.size())); });
+  runModule(core->header, x, [&] { runPath(*core, x, Workspace(workspace, x.size(), kZn3dCoreScratch)); });
   return VYN_OK;
 }

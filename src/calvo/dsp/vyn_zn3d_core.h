@@ -63,6 +63,9 @@ int vyn_zn3d_core_init_32000(vyn_zn3d_core* core);
 int vyn_zn3d_core_init_44100(vyn_zn3d_core* core);
 int vyn_zn3d_core_init_48000(vyn_zn3d_core* core);
 
-// The workspace holds 4 n floats.
+// In VEXAHD mode the bass, then the channels without it.
+inline constexpr ScratchNeed kZn3dCoreScratch{.blocks = 4};
+
+// Borrows kZn3dCoreScratch of the workspace.
 int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
                           void* workspace);

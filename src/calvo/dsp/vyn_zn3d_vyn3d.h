@@ -23,6 +23,8 @@ int vyn_zn3d_vyn3d_init_32000(vyn_zn3d_vyn3d* stage);
 int vyn_zn3d_vyn3d_init_44100(vyn_zn3d_vyn3d* stage);
 int vyn_zn3d_vyn3d_init_48000(vyn_zn3d_vyn3d* stage);
 
+inline constexpr ScratchNeed kVyn3dScratch{};
+
 // Leaves the workspace untouched.
 int vyn_zn3d_vyn3d_process(vyn_zn3d_vyn3d* stage, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
                            float* workspace);

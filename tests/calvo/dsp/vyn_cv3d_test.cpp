@@ -55,6 +55,27 @@ class Suite : public testing::Test {
   vyn_cv3d_settings settings{};
 };
 
+// The sanitizer run sees any sample that falls outside, and a debug build any module that borrows more than
+// it declares.
+TEST_F(Suite, FitsEveryModeWithEverythingOnIntoItsWorkspaceAtAnyAddress) {
+  settings.levelling.enable = settings.dialog.enable = settings.geq.enable = settings.volume.enable = 1;
+  settings.surround.surroundBoost = settings.limiter.anticlipEnable = settings.tone.enable = 1;
+  settings.bass.mode = 1;
+  settings.limiter.delayLength = 240;
+  for (int32_t mainTech = 0; mainTech < kMainTechCount; ++mainTech) {
+    settings.mainTech = mainTech;
+    for (const uint32_t frames : {48u, 177u, 256u}) {
+      settings.geq.bandGain[1] = settings.geq.bandGain[1] == 1 ? 3 : 1;  // a crossfade to a new curve
+      Apply();
+      StereoSignal x{Noise(frames, 0.5, 1), Noise(frames, 0.5, 2)};
+      std::vector<std::byte> workspace(vyn_cv3d_workspace_bytes(frames) + 1);
+      const vyn_channel_pair pair{x.left.data(), x.right.data()};
+      ASSERT_EQ(vyn_cv3d_process(suite, &pair, &pair, frames, workspace.data() + 1), VYN_OK)
+          << mainTech << " " << frames;
+    }
+  }
+}
+
 TEST_F(Suite, DefaultsToASixthOrderButterworthAt60Hz) {
   LeaveOnlyTheFilters();
   for (const auto& [rate, init] : {std::pair{32000, &vyn_cv3d_init_32000},

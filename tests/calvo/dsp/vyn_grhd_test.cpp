@@ -13,7 +13,7 @@ constexpr std::array<double, 9> kSizesHz{40, 60, 100, 120, 150, 200, 250, 300, 4
 constexpr uint32_t k150Hz = 4;
 constexpr size_t kLength = 100 * kBlock;
 
-struct Bass : OwnedModule<vyn_grhd_state, vyn_grhd_create, vyn_grhd_bytes, 2> {
+struct Bass : OwnedModule<vyn_grhd_state, vyn_grhd_create, vyn_grhd_bytes, kGrhdScratch.blocks> {
   explicit Bass(int (*init)(vyn_grhd_state*) = vyn_grhd_init_48000) : OwnedModule(init) {
     vyn_grhd_set_sizes(Get(), k150Hz, k150Hz);
   }

@@ -33,4 +33,37 @@ TEST(Modules, AreCreatedInAnUnalignedBufferOrThroughTheCallback) {
   ExpectCreation(vyn_hardlimiter_create, vyn_hardlimiter_bytes);
 }
 
+TEST(Workspace, HandsOutSlicesOneAfterAnotherAndLendsTheRest) {
+  constexpr ScratchNeed kOwn{.blocks = 1, .floats = 2}, kCallee{.blocks = 2};
+  static_assert((kOwn + kCallee).floatsFor(11) == 35);
+  static_assert(eitherOf({kOwn, kCallee, {}}).covers({.blocks = 2, .floats = 2}));
+  static_assert(!kOwn.covers(kCallee));
+
+  std::vector<std::byte> memory(workspaceBytes(kOwn + kCallee, 11) + 1);
+  Workspace scratch(memory.data() + 1, 11, kOwn + kCallee);
+  const Block first = scratch.take(), second = scratch.take(1);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first.data()) % kModuleAlignment, 0u);
+  EXPECT_EQ(first.size(), 11u);
+  EXPECT_EQ(second.data(), first.data() + 11);
+  EXPECT_EQ(second.size(), 1u);
+  auto* const lent = static_cast<float*>(scratch.lend(kCallee));
+  EXPECT_EQ(lent, second.data() + 1);
+  EXPECT_LE(reinterpret_cast<std::byte*>(lent + 22), memory.data() + memory.size());
+}
+
+TEST(WorkspaceDeathTest, StopsADebugBuildThatTakesMoreThanItsNeed) {
+  std::vector<float> memory(40);
+  const Workspace scratch(memory.data(), 10, {.blocks = 2, .floats = 1});
+  EXPECT_DEBUG_DEATH(Workspace(scratch).take(22), "fits");
+  EXPECT_DEBUG_DEATH(scratch.lend({.blocks = 2, .floats = 2}), "fits");
+  // Lent after an odd slice, the callee's rounding up would reach past the need.
+  EXPECT_DEBUG_DEATH(
+      {
+        Workspace odd = scratch;
+        odd.take(1);
+        odd.lend({.blocks = 2});
+      },
+      "alignedUp");
+}
+
 }  // namespace

@@ -14,7 +14,8 @@ const Signal kSource = Noise(60 * kBlock, 0.5);
 enum Output { kLeft, kRight, kCentre, kLfe, kLeftSurround, kRightSurround };
 using Outputs = std::array<Signal, 6>;
 
-struct Decoder : OwnedModule<vyn_rvdecoder_state, vyn_rvdecoder_create, vyn_rvdecoder_bytes, 9> {
+struct Decoder
+    : OwnedModule<vyn_rvdecoder_state, vyn_rvdecoder_create, vyn_rvdecoder_bytes, kRvdecoderScratch.blocks> {
   explicit Decoder(uint32_t mode, int (*init)(vyn_rvdecoder_state*) = vyn_rvdecoder_init_48000)
       : OwnedModule(init) {
     Get()->mode = mode;

@@ -9,7 +9,7 @@ constexpr RateInits<vyn_rvhp_state> kRates{
 const Signal kImpulse = Impulse(16 * kBlock);
 
 // Starts with the passive matrix and no bass enhancement, and so is linear.
-struct Headphone : OwnedModule<vyn_rvhp_state, vyn_rvhp_create, vyn_rvhp_bytes, 15> {
+struct Headphone : OwnedModule<vyn_rvhp_state, vyn_rvhp_create, vyn_rvhp_bytes, kRvhpScratch.blocks> {
   explicit Headphone(int (*init)(vyn_rvhp_state*) = vyn_rvhp_init_48000) : OwnedModule(init) {
     Get()->decoderOn = Get()->bass->header.enable = 0;
   }

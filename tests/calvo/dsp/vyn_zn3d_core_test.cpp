@@ -15,7 +15,7 @@ constexpr RateInits<vyn_zn3d_core> kRates{{{32000, vyn_zn3d_core_init_32000},
 const Signal kImpulse = Impulse(16 * kBlock);
 
 // Starts with everything switched off.
-struct Core : OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> {
+struct Core : OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, kZn3dCoreScratch.blocks> {
   explicit Core(int (*init)(vyn_zn3d_core*) = vyn_zn3d_core_init_48000) : OwnedModule(init) {
     vyn_zn3d_core& core = *Get();
     core.header.inputGain = 1;

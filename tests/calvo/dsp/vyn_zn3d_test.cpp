@@ -9,7 +9,7 @@ namespace {
 constexpr RateInits<vyn_zn3d_state> kRates{
     {{32000, vyn_zn3d_init_32000}, {44100, vyn_zn3d_init_44100}, {48000, vyn_zn3d_init_48000}}};
 
-struct Surround : OwnedModule<vyn_zn3d_state, vyn_zn3d_create, vyn_zn3d_bytes, 4> {
+struct Surround : OwnedModule<vyn_zn3d_state, vyn_zn3d_create, vyn_zn3d_bytes, kZn3dScratch.blocks> {
   explicit Surround(int (*init)(vyn_zn3d_state*) = vyn_zn3d_init_48000) : OwnedModule(init) {
     vyn_zn3d_apply_preset(Get(), Zn3dPreset::Zn3d, 1);
   }
