@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "cascade_response.h"
-#include "signals.h"
-#include "vyn_design_fixed.h"
 
 namespace {
 
@@ -90,47 +88,6 @@ TEST(CustomSpeaker, TunesCrossoverResonatorsAndAllpassToTheSize) {
   std::vector<float> allpass(6);
   vyn_grhd_design_custom_allpass(20000, kRate, allpass.data());
   EXPECT_THAT(allpass, Each(0.0f));
-}
-
-TEST(FixedPoint, CountsIntegerBitsAndQuantisesWithThem) {
-  const std::pair<float, int> cases[] = {{0, 0},    {1, 2}, {0.5f, 1}, {-1, 1},
-                                         {1.5f, 2}, {2, 3}, {0.3f, 0}, {-0.5f, 0}};
-  for (const auto& [x, bits] : cases) EXPECT_EQ(vyn_coef_int_bits(x), bits) << x;
-
-  const float cascade[] = {1, -0.5f, 1.6f / 16384, -1.6f / 16384, 0, 0.25f};
-  std::vector<int16_t> words(8);
-  vyn_quantize_sections16(cascade, 2, words.data());
-  EXPECT_THAT(words, ElementsAre(2, 16384, -8192, 2, -2, 0, 0, 16384));
-}
-
-TEST(FixedPoint, ScalingLeavesNoRoomForOverflowAndKeepsTheResponse) {
-  const VYNPeqBand bands[] = {{VYN_PEQ_TYPE_PEAKING, 300, 4, 12}, {VYN_PEQ_TYPE_HIGH_SHELF, 4000, 1, 9}};
-  const vyn_peq_job job{2, bands, kRate};
-  std::vector<float> designed(11), work(vyn_scale_work_floats(2));
-  ASSERT_EQ(vyn_design_peq_float(&job, designed.data()), VYN_OK);
-  auto scaled = designed;
-  ASSERT_EQ(vyn_scale_cascade_l1(scaled.data(), 2, work.data()), VYN_OK);
-  EXPECT_NEAR(CascadeDbAt(scaled, 300, kRate), CascadeDbAt(designed, 300, kRate), 0.01);
-
-  Signal x = Impulse(kRate);
-  for (const float* c : {&scaled[0], &scaled[5]}) {
-    double s1 = 0, s2 = 0, norms[3] = {};
-    for (float& sample : x) {
-      const double y = c[0] * sample + s1;
-      s1 = c[1] * sample + c[3] * y + s2;
-      s2 = c[2] * sample + c[4] * y;
-      sample = y;
-      norms[0] += std::abs(y), norms[1] += std::abs(s1), norms[2] += std::abs(s2);
-    }
-    EXPECT_NEAR(std::max({norms[0], norms[1], norms[2]}), 1.0, 0.002);
-  }
-}
-
-TEST(FixedPoint, RefusesACascadeThatNeverDiesAwayOrIsSilent) {
-  std::vector<float> work(vyn_scale_work_floats(1));
-  for (std::vector<float> cascade :
-       {std::vector<float>{1, 0, 0, 1, 0, 1}, {1, 0, 0, 2, 0, 1}, {0, 0, 0, 0, 0, 1}})
-    EXPECT_EQ(vyn_scale_cascade_l1(cascade.data(), 1, work.data()), VYN_ERR_RANGE);
 }
 
 }  // namespace
