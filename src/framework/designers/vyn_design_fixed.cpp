@@ -87,19 +87,21 @@ void quantizeCascade(const float* cascade, int32_t order, Word* out) {
   quantizeGroup<Bits>({cascade, 1}, out);
 }
 
-// Designs a float cascade in the scratch, scales it and quantises it.
-template <class Word, class FloatDesign>
-int32_t designFixed(FloatDesign design, int32_t order, void (*quantize)(const float*, int32_t, Word*),
-                    Word* out, void* scratch) {
+// Designs a float cascade in the scratch, scales it and quantises it; pin changes the words once written.
+template <int Bits, class Word, class FloatDesign, class Pin>
+int32_t designFixed(FloatDesign design, int32_t order, Word* out, void* scratch, Pin pin) {
   constexpr uintptr_t kAlignment = 8;
   auto* cascade = reinterpret_cast<float*>(static_cast<char*>(scratch) +
                                            -reinterpret_cast<uintptr_t>(scratch) % kAlignment);
+  const int32_t result = design(cascade);
+  // Nothing to quantise, as the quantisers have it.
+  if (result != VYN_OK || order < 1) return result;
   const int32_t sections = vyn_design_section_count(order);
-  int32_t result = design(cascade);
-  if (result == VYN_OK)
-    result = vyn_scale_cascade_l1(cascade, sections, cascade + vyn_design_cascade_floats(sections));
-  if (result == VYN_OK) quantize(cascade, order, out);
-  return result;
+  if (vyn_scale_cascade_l1(cascade, sections, cascade + vyn_design_cascade_floats(sections)) != VYN_OK)
+    return VYN_ERR_RANGE;
+  quantizeCascade<Bits>(cascade, order, out);
+  pin(out);
+  return VYN_OK;
 }
 
 auto peqDesign(const vyn_peq_job* job) {
@@ -129,45 +131,45 @@ void pinZeros(uint32_t type, int16_t* section) {
   }
 }
 
+constexpr auto kAsDesigned = [](auto*) {};
+
 }  // namespace
 
 int32_t vyn_design_peq_fixed32(const vyn_peq_job* job, int32_t* out, void* scratch) {
-  return designFixed(peqDesign(job), 2 * job->bandCount, vyn_quantize_sections32, out, scratch);
+  return designFixed<32>(peqDesign(job), 2 * job->bandCount, out, scratch, kAsDesigned);
 }
 
 int32_t vyn_design_peq_fixed24(const vyn_peq_job* job, int32_t* out, void* scratch) {
-  return designFixed(peqDesign(job), 2 * job->bandCount, vyn_quantize_sections24, out, scratch);
+  return designFixed<24>(peqDesign(job), 2 * job->bandCount, out, scratch, kAsDesigned);
 }
 
 int32_t vyn_design_peq_fixed16(const vyn_peq_job* job, int16_t* out, void* scratch) {
-  const int32_t result =
-      designFixed(peqDesign(job), 2 * job->bandCount, vyn_quantize_sections16, out, scratch);
-  if (result != VYN_OK) return result;
-  for (int32_t k = 0; k < job->bandCount; ++k) pinZeros(job->bands[k].type, out + kSectionWords * k);
-  return VYN_OK;
+  const auto pin = [job](int16_t* words) {
+    for (int32_t k = 0; k < job->bandCount; ++k) pinZeros(job->bands[k].type, words + kSectionWords * k);
+  };
+  return designFixed<16>(peqDesign(job), 2 * job->bandCount, out, scratch, pin);
 }
 
 int32_t vyn_design_butterworth_fixed32(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass,
                                        int32_t* out, void* scratch) {
-  return designFixed(butterworthDesign(freqHz, order, sampleRate, highPass), order, vyn_quantize_sections32,
-                     out, scratch);
+  return designFixed<32>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch,
+                         kAsDesigned);
 }
 
 int32_t vyn_design_butterworth_fixed24(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass,
                                        int32_t* out, void* scratch) {
-  return designFixed(butterworthDesign(freqHz, order, sampleRate, highPass), order, vyn_quantize_sections24,
-                     out, scratch);
+  return designFixed<24>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch,
+                         kAsDesigned);
 }
 
 int32_t vyn_design_butterworth_fixed16(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass,
                                        int16_t* out, void* scratch) {
-  const int32_t result = designFixed(butterworthDesign(freqHz, order, sampleRate, highPass), order,
-                                     vyn_quantize_sections16, out, scratch);
-  if (result != VYN_OK) return result;
-  const int32_t firstSecondOrder = order % 2;
-  for (int32_t k = firstSecondOrder; k < vyn_design_section_count(order); ++k)
-    pinZeros(highPass ? VYN_PEQ_TYPE_HIGH_PASS : VYN_PEQ_TYPE_LOW_PASS, out + kSectionWords * k);
-  return VYN_OK;
+  // Every section but a leading first-order one.
+  const auto pin = [=](int16_t* words) {
+    for (int32_t k = order % 2; k < vyn_design_section_count(order); ++k)
+      pinZeros(highPass ? VYN_PEQ_TYPE_HIGH_PASS : VYN_PEQ_TYPE_LOW_PASS, words + kSectionWords * k);
+  };
+  return designFixed<16>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch, pin);
 }
 
 int32_t vyn_scale_cascade_l1(float* cascade, int32_t sectionCount, float* work) {

@@ -21,7 +21,8 @@ constexpr uint32_t vyn_design_fixed_scratch_bytes(uint32_t sections) {
 }
 
 // These answer as the float designs do, and VYN_ERR_RANGE for a cascade that cannot be scaled; the output
-// is written only on success. highPass is 0 or 1.
+// is written only on success. highPass is 0 or 1. An order below 1 (no bands, for the parametric ones)
+// writes nothing and answers as the float design of that order.
 int32_t vyn_design_peq_fixed32(const vyn_peq_job* job, int32_t* out, void* scratch);
 int32_t vyn_design_peq_fixed24(const vyn_peq_job* job, int32_t* out, void* scratch);
 int32_t vyn_design_peq_fixed16(const vyn_peq_job* job, int16_t* out, void* scratch);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -42,9 +43,43 @@ Designed Run(int32_t sections, const std::function<int32_t(Word*, void*)>& desig
   return {result, std::vector<int32_t>(inside, inside + static_cast<ptrdiff_t>(words)), intact};
 }
 
+// One width of the fixed-point designs.
+struct Form {
+  int bits;
+  Designed (*peq)(const vyn_peq_job& job);
+  Designed (*butterworth)(float hz, int32_t order, int32_t rate, int32_t highPass);
+};
+
 template <class Word>
 Designed Peq(int32_t (*design)(const vyn_peq_job*, Word*, void*), const vyn_peq_job& job) {
   return Run<Word>(job.bandCount, [&](Word* out, void* scratch) { return design(&job, out, scratch); });
+}
+
+template <class Word>
+Designed Butterworth(int32_t (*design)(float, int32_t, int32_t, int32_t, Word*, void*), float hz,
+                     int32_t order, int32_t rate, int32_t highPass) {
+  return Run<Word>(vyn_design_section_count(order),
+                   [&](Word* out, void* scratch) { return design(hz, order, rate, highPass, out, scratch); });
+}
+
+const Form kForms[] = {
+    {32, [](const vyn_peq_job& job) { return Peq(vyn_design_peq_fixed32, job); },
+     [](float hz, int32_t order, int32_t rate, int32_t highPass) {
+       return Butterworth(vyn_design_butterworth_fixed32, hz, order, rate, highPass);
+     }},
+    {24, [](const vyn_peq_job& job) { return Peq(vyn_design_peq_fixed24, job); },
+     [](float hz, int32_t order, int32_t rate, int32_t highPass) {
+       return Butterworth(vyn_design_butterworth_fixed24, hz, order, rate, highPass);
+     }},
+    {16, [](const vyn_peq_job& job) { return Peq(vyn_design_peq_fixed16, job); },
+     [](float hz, int32_t order, int32_t rate, int32_t highPass) {
+       return Butterworth(vyn_design_butterworth_fixed16, hz, order, rate, highPass);
+     }},
+};
+
+bool Untouched(const Designed& designed) {
+  return designed.outsideIntact &&
+         std::all_of(designed.words.begin(), designed.words.end(), [](int32_t w) { return w == kUnwritten; });
 }
 
 TEST(FixedPoint, CountsIntegerBitsAndQuantisesWithThem) {
@@ -108,6 +143,21 @@ TEST(FixedPoint, SixteenBitBandPassKeepsItsZeroAtTheBottomOfTheRange) {
   std::vector<float> exact(11);
   ASSERT_EQ(vyn_design_peq_float(&job, exact.data()), VYN_OK);
   EXPECT_NEAR(CascadeDbAt(cascade, 9447, 32000), CascadeDbAt(exact, 9447, 32000), 0.01);
+}
+
+TEST(FixedPoint, AnOrderBelowOneWritesNothingAndAnswersAsTheFloatDesign) {
+  for (const Form& form : kForms) {
+    for (const int32_t order : {0, -1, -2, -3, INT_MIN}) {
+      const std::string what = (testing::Message() << form.bits << " bits, order " << order).GetString();
+      for (const int32_t highPass : {0, 1}) {
+        const Designed designed = form.butterworth(1000, order, kRate, highPass);
+        EXPECT_EQ(designed.result, VYN_OK) << what;
+        EXPECT_TRUE(Untouched(designed)) << what;
+      }
+      EXPECT_EQ(form.butterworth(24000, order, kRate, 1).result, VYN_ERR_RANGE) << what;
+      EXPECT_EQ(form.butterworth(1000, order, kRate, 2).result, VYN_ERR_RANGE) << what;
+    }
+  }
 }
 
 }  // namespace
