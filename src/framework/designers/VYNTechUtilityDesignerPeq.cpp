@@ -59,13 +59,6 @@ void ValidatePeqBands(std::span<VYNPeqBand> bands, uint32_t sampleRate) {
   }
 }
 
-// So close to half the rate, a boost or cut has nothing left to shape and its poles only ring.
-bool isOutOfReach(const VYNPeqBand& band, uint32_t sampleRate) {
-  const uint32_t halfRate = sampleRate / 2;
-  const bool boostOrCut = band.type <= VYN_PEQ_TYPE_HIGH_SHELF || band.type == VYN_PEQ_TYPE_PEAKING;
-  return boostOrCut && band.frequencyHz >= static_cast<float>(halfRate) - 2.0f;
-}
-
 }  // namespace
 
 int32_t Peq::Design(VYNSampleFormat format, uint32_t sampleRate, void* coefs, uint32_t* bytes) {
@@ -81,7 +74,7 @@ int32_t Peq::DesignFloat(uint32_t sampleRate, float* cascade) const {
     ValidatePeqBands({&band, 1}, sampleRate);
     const vyn_peq_job job{1, &band, static_cast<int32_t>(sampleRate)};
     if (const int32_t result = vyn_design_peq_float(&job, cascade); result != VYN_OK) return result;
-    if (isOutOfReach(band, sampleRate)) vyn_design_pass_through(cascade);
+    if (vyn_peq_band_out_of_reach(&band, job.sampleRate)) vyn_design_pass_through(cascade);
     vyn_design_bypass_unstable(cascade, 1);
     cascade += kDesignSectionFloats;
   }

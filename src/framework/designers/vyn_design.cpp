@@ -146,6 +146,12 @@ bool isStable(const float* section) {
 
 }  // namespace
 
+bool vyn_peq_band_out_of_reach(const VYNPeqBand* band, int32_t sampleRate) {
+  const int32_t halfRate = sampleRate / 2;
+  const bool boostOrCut = band->type <= VYN_PEQ_TYPE_HIGH_SHELF || band->type == VYN_PEQ_TYPE_PEAKING;
+  return boostOrCut && band->frequencyHz >= static_cast<float>(halfRate) - 2.0f;
+}
+
 void vyn_design_peq_band(const VYNPeqBand* band, int32_t sampleRate, float out[5]) {
   if (band->type > VYN_PEQ_TYPE_FLAT) return;
   const double w0 = 2 * kPi * static_cast<double>(band->frequencyHz) / sampleRate;

@@ -43,6 +43,10 @@ struct vyn_peq_job {
   int32_t sampleRate;
 };
 
+// So close to half the rate, a boost or cut has nothing left to shape and its poles only ring: such a
+// band is designed as a pass-through.
+bool vyn_peq_band_out_of_reach(const VYNPeqBand* band, int32_t sampleRate);
+
 // One section. An unknown type writes nothing.
 void vyn_design_peq_band(const VYNPeqBand* band, int32_t sampleRate, float out[5]);
 

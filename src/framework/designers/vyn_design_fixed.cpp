@@ -1,6 +1,7 @@
 #include "vyn_design_fixed.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -87,9 +88,31 @@ void quantizeCascade(const float* cascade, int32_t order, Word* out) {
   quantizeGroup<Bits>({cascade, 1}, out);
 }
 
-// Designs a float cascade in the scratch, scales it and quantises it; pin changes the words once written.
-template <int Bits, class Word, class FloatDesign, class Pin>
-int32_t designFixed(FloatDesign design, int32_t order, Word* out, void* scratch, Pin pin) {
+// Read back from the words, with the section's shift: strictly inside the stability triangle. The values
+// have at most 32 significant bits, so the double arithmetic is exact.
+template <int Bits, class Word>
+bool polesInside(const Word* section) {
+  const int32_t shift = section[0];
+  const double a1 = std::ldexp(section[4], shift - Bits), a2 = std::ldexp(section[5], shift - Bits);
+  return std::abs(a2) < 1 && std::abs(a1) < 1 - a2;
+}
+
+// Whether every section keeps its poles inside the unit circle once quantised. The words are quantised
+// here on their own, so that the output is written only once they are known to be good.
+template <int Bits, class Word>
+bool quantizedStable(const float* cascade, int32_t sections) {
+  for (int32_t k = 0; k < sections; ++k, cascade += kDesignSectionFloats) {
+    std::array<Word, kSectionWords> section{};
+    quantizeGroup<Bits>({cascade, kDesignSectionFloats}, section.data());
+    if (!polesInside<Bits>(section.data())) return false;
+  }
+  return true;
+}
+
+// Designs a float cascade in the scratch, scales it and quantises it. amend changes the float design
+// before it is scaled, pin the words once written.
+template <int Bits, class Word, class FloatDesign, class Amend, class Pin>
+int32_t designFixed(FloatDesign design, int32_t order, Word* out, void* scratch, Amend amend, Pin pin) {
   constexpr uintptr_t kAlignment = 8;
   auto* cascade = reinterpret_cast<float*>(static_cast<char*>(scratch) +
                                            -reinterpret_cast<uintptr_t>(scratch) % kAlignment);
@@ -97,7 +120,9 @@ int32_t designFixed(FloatDesign design, int32_t order, Word* out, void* scratch,
   // Nothing to quantise, as the quantisers have it.
   if (result != VYN_OK || order < 1) return result;
   const int32_t sections = vyn_design_section_count(order);
-  if (vyn_scale_cascade_l1(cascade, sections, cascade + vyn_design_cascade_floats(sections)) != VYN_OK)
+  amend(cascade);
+  if (vyn_scale_cascade_l1(cascade, sections, cascade + vyn_design_cascade_floats(sections)) != VYN_OK ||
+      !quantizedStable<Bits, Word>(cascade, sections))
     return VYN_ERR_RANGE;
   quantizeCascade<Bits>(cascade, order, out);
   pin(out);
@@ -106,6 +131,15 @@ int32_t designFixed(FloatDesign design, int32_t order, Word* out, void* scratch,
 
 auto peqDesign(const vyn_peq_job* job) {
   return [=](float* cascade) { return vyn_design_peq_float(job, cascade); };
+}
+
+// As in the float designs, a band out of reach passes the signal through.
+auto peqReach(const vyn_peq_job* job) {
+  return [=](float* cascade) {
+    for (int32_t k = 0; k < job->bandCount; ++k)
+      if (vyn_peq_band_out_of_reach(&job->bands[k], job->sampleRate))
+        vyn_design_pass_through(cascade + kDesignSectionFloats * k);
+  };
 }
 
 auto butterworthDesign(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass) {
@@ -136,30 +170,30 @@ constexpr auto kAsDesigned = [](auto*) {};
 }  // namespace
 
 int32_t vyn_design_peq_fixed32(const vyn_peq_job* job, int32_t* out, void* scratch) {
-  return designFixed<32>(peqDesign(job), 2 * job->bandCount, out, scratch, kAsDesigned);
+  return designFixed<32>(peqDesign(job), 2 * job->bandCount, out, scratch, peqReach(job), kAsDesigned);
 }
 
 int32_t vyn_design_peq_fixed24(const vyn_peq_job* job, int32_t* out, void* scratch) {
-  return designFixed<24>(peqDesign(job), 2 * job->bandCount, out, scratch, kAsDesigned);
+  return designFixed<24>(peqDesign(job), 2 * job->bandCount, out, scratch, peqReach(job), kAsDesigned);
 }
 
 int32_t vyn_design_peq_fixed16(const vyn_peq_job* job, int16_t* out, void* scratch) {
   const auto pin = [job](int16_t* words) {
     for (int32_t k = 0; k < job->bandCount; ++k) pinZeros(job->bands[k].type, words + kSectionWords * k);
   };
-  return designFixed<16>(peqDesign(job), 2 * job->bandCount, out, scratch, pin);
+  return designFixed<16>(peqDesign(job), 2 * job->bandCount, out, scratch, peqReach(job), pin);
 }
 
 int32_t vyn_design_butterworth_fixed32(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass,
                                        int32_t* out, void* scratch) {
   return designFixed<32>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch,
-                         kAsDesigned);
+                         kAsDesigned, kAsDesigned);
 }
 
 int32_t vyn_design_butterworth_fixed24(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass,
                                        int32_t* out, void* scratch) {
   return designFixed<24>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch,
-                         kAsDesigned);
+                         kAsDesigned, kAsDesigned);
 }
 
 int32_t vyn_design_butterworth_fixed16(float freqHz, int32_t order, int32_t sampleRate, int32_t highPass,
@@ -169,7 +203,8 @@ int32_t vyn_design_butterworth_fixed16(float freqHz, int32_t order, int32_t samp
     for (int32_t k = order % 2; k < vyn_design_section_count(order); ++k)
       pinZeros(highPass ? VYN_PEQ_TYPE_HIGH_PASS : VYN_PEQ_TYPE_LOW_PASS, words + kSectionWords * k);
   };
-  return designFixed<16>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch, pin);
+  return designFixed<16>(butterworthDesign(freqHz, order, sampleRate, highPass), order, out, scratch,
+                         kAsDesigned, pin);
 }
 
 int32_t vyn_scale_cascade_l1(float* cascade, int32_t sectionCount, float* work) {

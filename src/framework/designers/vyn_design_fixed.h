@@ -23,6 +23,11 @@ constexpr uint32_t vyn_design_fixed_scratch_bytes(uint32_t sections) {
 // These answer as the float designs do, and VYN_ERR_RANGE for a cascade that cannot be scaled; the output
 // is written only on success. highPass is 0 or 1. An order below 1 (no bands, for the parametric ones)
 // writes nothing and answers as the float design of that order.
+//
+// What they hand out is stable as its words stand. A band that the float designs treat as out of reach
+// is a pass-through here too: b0 alone, unity at the section's shift (more only where the scaling hands
+// back gain that the states of the section before it needed). A design that, once quantised, still has
+// any section whose poles are not strictly inside the unit circle answers VYN_ERR_RANGE.
 int32_t vyn_design_peq_fixed32(const vyn_peq_job* job, int32_t* out, void* scratch);
 int32_t vyn_design_peq_fixed24(const vyn_peq_job* job, int32_t* out, void* scratch);
 int32_t vyn_design_peq_fixed16(const vyn_peq_job* job, int16_t* out, void* scratch);

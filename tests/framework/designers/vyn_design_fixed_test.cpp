@@ -77,9 +77,35 @@ const Form kForms[] = {
      }},
 };
 
+// Jury's conditions for z^2 - a1 z - a2, in whole multiples of the section's last bit.
+bool PolesStrictlyInside(const int32_t* section, int bits) {
+  const int64_t shift = section[0], a1 = section[4], a2 = section[5];
+  EXPECT_TRUE(shift >= 0 && shift < bits) << shift;
+  const int64_t one = int64_t{1} << (bits - shift);
+  return std::abs(a2) < one && std::abs(a1) < one - a2;
+}
+
+std::string Unstable(const Designed& designed, int bits) {
+  std::string sections;
+  for (size_t k = 0; k + 2 < designed.words.size(); k += 6)
+    if (!PolesStrictlyInside(&designed.words[k], bits))
+      sections += (testing::Message() << " " << k / 6).GetString();
+  return sections;
+}
+
 bool Untouched(const Designed& designed) {
   return designed.outsideIntact &&
          std::all_of(designed.words.begin(), designed.words.end(), [](int32_t w) { return w == kUnwritten; });
+}
+
+// What a caller gets is either good or nothing: a refusal writes no word, a design that is handed out
+// has every section stable, as its words stand.
+void ExpectGoodOrNothing(const Designed& designed, int bits, const std::string& what) {
+  ASSERT_TRUE(designed.outsideIntact) << what;
+  if (designed.result == VYN_OK)
+    EXPECT_EQ(Unstable(designed, bits), "") << what;
+  else
+    EXPECT_TRUE(Untouched(designed)) << what;
 }
 
 TEST(FixedPoint, CountsIntegerBitsAndQuantisesWithThem) {
@@ -157,6 +183,77 @@ TEST(FixedPoint, AnOrderBelowOneWritesNothingAndAnswersAsTheFloatDesign) {
       EXPECT_EQ(form.butterworth(24000, order, kRate, 1).result, VYN_ERR_RANGE) << what;
       EXPECT_EQ(form.butterworth(1000, order, kRate, 2).result, VYN_ERR_RANGE) << what;
     }
+  }
+}
+
+TEST(FixedPoint, BandsNearHalfTheRateAreStableOrPassThroughOrRefused) {
+  constexpr VYNPeqBand kEqualiser[] = {
+      {VYN_PEQ_TYPE_TRADITIONAL}, {VYN_PEQ_TYPE_LOW_SHELF}, {VYN_PEQ_TYPE_HIGH_SHELF}};
+  for (const Form& form : kForms) {
+    for (const int32_t rate : {32000, 44100, 48000}) {
+      const int32_t halfRate = rate / 2;
+      for (VYNPeqBand band : kEqualiser) {
+        for (const float db : {-12.0f, -6.0f, 6.0f, 12.0f}) {
+          // From about the lowest Q that the designer lets through so near half the rate.
+          for (const float q : {1.4f, 16.0f}) {
+            for (const int belowHz : {40, 13, 2, 1}) {
+              band.frequencyHz = static_cast<float>(halfRate - belowHz);
+              band.gainDb = db;
+              band.q = q;
+              const vyn_peq_job job{1, &band, rate};
+              const Designed designed = form.peq(job);
+              const std::string what =
+                  (testing::Message() << form.bits << " bits at " << rate << " Hz: type " << band.type << ", "
+                                      << belowHz << " Hz below half the rate, " << db << " dB, Q " << q)
+                      .GetString();
+              ExpectGoodOrNothing(designed, form.bits, what);
+              if (belowHz <= 2) {
+                // Out of reach: unity at the section's own shift.
+                ASSERT_EQ(designed.result, VYN_OK) << what;
+                const int32_t shift = designed.words[0];
+                EXPECT_THAT(std::vector(designed.words.begin() + 1, designed.words.begin() + 6),
+                            ElementsAre(int64_t{1} << (form.bits - shift), 0, 0, 0, 0))
+                    << what;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FixedPoint, ASectionThatRoundingMakesUnstableRefusesTheWholeDesign) {
+  // In 16 bits, this traditional band's poles round onto the unit circle; the band before it is sound.
+  VYNPeqBand bands[] = {{VYN_PEQ_TYPE_PEAKING, 1000, 1, 6}, {VYN_PEQ_TYPE_TRADITIONAL, 15987, 16, 6}};
+  const vyn_peq_job job{2, bands, 32000};
+  const Designed refused = Peq(vyn_design_peq_fixed16, job);
+  EXPECT_EQ(refused.result, VYN_ERR_RANGE);
+  EXPECT_TRUE(Untouched(refused));
+  EXPECT_EQ(Peq(vyn_design_peq_fixed24, job).result, VYN_OK);
+  bands[1].frequencyHz = 8000;
+  EXPECT_EQ(Peq(vyn_design_peq_fixed16, job).result, VYN_OK);
+
+  // Even 32 bits run out at a corner of 1 Hz.
+  const Designed butterworth = Butterworth(vyn_design_butterworth_fixed32, 1, 8, 48000, 0);
+  EXPECT_EQ(butterworth.result, VYN_ERR_RANGE);
+  EXPECT_TRUE(Untouched(butterworth));
+  EXPECT_EQ(Butterworth(vyn_design_butterworth_fixed32, 20, 8, 48000, 0).result, VYN_OK);
+}
+
+TEST(FixedPoint, ButterworthAtLowCornersIsStableOrRefused) {
+  for (const Form& form : kForms) {
+    for (const int32_t rate : {32000, 44100, 48000, 96000})
+      for (const float hz : {3.0f, 12.0f})
+        for (const int32_t highPass : {0, 1})
+          for (int32_t order = 1; order <= 8; ++order) {
+            const Designed designed = form.butterworth(hz, order, rate, highPass);
+            ExpectGoodOrNothing(designed, form.bits,
+                                (testing::Message()
+                                 << form.bits << " bits at " << rate << " Hz: " << (highPass ? "high" : "low")
+                                 << "-pass of order " << order << " at " << hz << " Hz")
+                                    .GetString());
+          }
   }
 }
 
