@@ -6,6 +6,7 @@
 #include <numbers>
 #include <span>
 
+#include "simd.h"
 #include "zor_kernels.h"
 #include "zor_vec.h"
 
@@ -82,16 +83,58 @@ float filterSample(float b0, std::span<ZorIir::Tap> taps, float x) {
   return y;
 }
 
-// The reverberator's case. Copies of the state stay in registers, and the two recursions overlap.
-void filterFirstOrderPair(ZorIir& left, ZorIir& right, float* const samples[kZorEars], uint32_t frames) {
-  const float leftB0 = left.b0, rightB0 = right.b0;
-  ZorIir::Tap leftTap = left.taps[0], rightTap = right.taps[0];
-  for (size_t i = 0; i < frames; ++i) {
-    samples[kLeft][i] = filterSample(leftB0, {&leftTap, 1}, samples[kLeft][i]);
-    samples[kRight][i] = filterSample(rightB0, {&rightTap, 1}, samples[kRight][i]);
+// The reverberator's case, four samples at a time. With c = b0 x + b x1, the recursion y = c - a y1 is
+// unrolled over the four, so that each four wait on the four before them only once, and the two ears'
+// recursions overlap. The first of each four is rounded as one sample at a time would be, the others
+// differ from that by a rounding or two.
+class FirstOrderLanes {
+ public:
+  explicit FirstOrderLanes(const ZorIir& section)
+      : m_B0(section.b0),
+        m_B(section.taps[0].b),
+        m_MinusA(-section.taps[0].a),
+        m_ASquared(section.taps[0].a * section.taps[0].a),
+        m_Carry{m_MinusA, m_ASquared, m_ASquared * m_MinusA, m_ASquared * m_ASquared},
+        m_X1(section.taps[0].x),
+        m_Y1(section.taps[0].y) {}
+
+  VYN_SIMD_INLINE void filter(float* samples) {
+    using simd::Float4;
+    const auto x = simd::load<Float4>(samples);
+    Float4 y = m_B0 * x + m_B * simd::shiftIn<1>(simd::broadcast<Float4>(m_X1), x);
+    y = y + m_MinusA * simd::shiftIn<1>(Float4{}, y);
+    y = y + m_ASquared * simd::shiftIn<2>(Float4{}, y);
+    y = y + m_Carry * m_Y1;
+    simd::store(samples, y);
+    m_X1 = x[3];
+    m_Y1 = y[3];
   }
-  left.taps[0] = leftTap;
-  right.taps[0] = rightTap;
+
+  void storeInto(ZorIir& section) const {
+    section.taps[0].x = m_X1;
+    section.taps[0].y = m_Y1;
+  }
+
+ private:
+  float m_B0, m_B, m_MinusA, m_ASquared;
+  simd::Float4 m_Carry;  // -a, a^2, -a^3, a^4: how the last output reaches each of the next four
+  float m_X1, m_Y1;
+};
+
+void filterFirstOrderPair(ZorIir& left, ZorIir& right, float* const samples[kZorEars], uint32_t frames) {
+  constexpr uint32_t kLanes = simd::kLanes<simd::Float4>;
+  FirstOrderLanes leftLanes(left), rightLanes(right);
+  uint32_t i = 0;
+  for (; i + kLanes <= frames; i += kLanes) {
+    leftLanes.filter(samples[kLeft] + i);
+    rightLanes.filter(samples[kRight] + i);
+  }
+  leftLanes.storeInto(left);
+  rightLanes.storeInto(right);
+  for (; i < frames; ++i) {
+    samples[kLeft][i] = filterSample(left.b0, std::span(left.taps).first(1), samples[kLeft][i]);
+    samples[kRight][i] = filterSample(right.b0, std::span(right.taps).first(1), samples[kRight][i]);
+  }
 }
 
 void filterAnyOrder(ZorIir& section, float* samples, uint32_t frames) {
