@@ -128,7 +128,7 @@ TEST_F(Routing, PlaysEachChannelOnTheLoudspeakerOfItsPosition) {
 }
 
 TEST_F(Routing, RefusesAMaskOrACountWithNoPlaceAndNamesTheLayoutsThatHaveOne) {
-  const std::pair<uint32_t, size_t> cases[] = {{0x803, 3}, {0x2003, 3}, {0, 3}, {0, 7}, {0x7, 4}};
+  const std::pair<uint32_t, size_t> cases[] = {{0x803, 3}, {0x2003, 3}, {0, 1}, {0, 3}, {0, 7}, {0x7, 4}};
   for (const auto& [mask, channels] : cases) {
     const std::vector<Signal> silence(channels, Signal(1000));
     if (mask != 0)

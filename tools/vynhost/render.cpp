@@ -71,8 +71,10 @@ Routing routingFor(const std::string& technology, const SoundReader& reader, con
   if (map.empty()) {
     const std::vector<Position> usual = usualPositions(reader.channels());
     if (usual.empty()) {
-      throw std::runtime_error(quoted(fileName) + " has " + std::to_string(reader.channels()) +
-                               " channels and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
+      const uint32_t count = reader.channels();
+      throw std::runtime_error(quoted(fileName) + " has " +
+                               (count == 1 ? "one channel" : std::to_string(count) + " channels") +
+                               " and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
                                ", which need 2, 5, 6, 8 or 12 channels without a mask");
     }
     return routeForVirtualiser(usual, fileName);
