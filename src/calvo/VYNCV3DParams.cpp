@@ -5,6 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "vyn_geq.h"
+#include "vyn_hardlimiter.h"
+
 const std::array<const char*, kSectionCount> VYNSuiteSectionNames = std::to_array<const char*>(
     {"Main", "Levano HD", "Parlo", "VexaHD", "AMHD/ZN3D", "RVHP", "GraphicEQ/Tone", "Common (GRHD/Def)",
      "HPF", "ActiveEQ Left", "ActiveEQ Right", "Master Volume", "Hard Limiter", "Advanced Gain"});
@@ -92,7 +95,13 @@ struct Row {
   uint32_t flags;
   Place place;
   std::span<const Item> items{};
+  VYNCV3DRole role = VYNCV3DRole::kValue;
 };
+
+Row as(VYNCV3DRole role, Row row) {
+  row.role = role;
+  return row;
+}
 
 constexpr float kOff = 0, kOn = 1;
 
@@ -131,7 +140,8 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
       onOff("CV3D-Process Enable", "Enable\t", kSectionMain, kOn, &s.enable),
       decibels("CV3D-Headroom Gain", "Headroom Gain (dB)", kSectionMain, {-42, 0, -9}, &s.headroomGain),
       decibels("CV3D-Bypass Gain", "Bypass Gain (dB)", kSectionMain, {-42, 0, 1}, &s.bypassGain),
-      choice("CV3D-Main Tech", "Main Technology", kSectionMain, VYNCV3DMainTechItems, 2, &s.mainTech),
+      as(VYNCV3DRole::kMainTech,
+         choice("CV3D-Main Tech", "Main Technology", kSectionMain, VYNCV3DMainTechItems, 2, &s.mainTech)),
       decibels("CV3D-VEXAHD Input Gain", "VEXAHD Input Gain (dB)", kSectionAdvancedGain, {-42, 0, 0},
                &input[VYN_CV3D_MAINTECH_VEXAHD]),
       decibels("CV3D-AMHD Input Gain", "AMHD Input Gain (dB)", kSectionAdvancedGain, {-42, 0, 0},
@@ -160,14 +170,17 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
             &s.bass.compressorLevel),
       choice("CV3D-GRHD Mode", "Mode", kSectionCommon, VYNCV3DGrhdModeItems, 1, &s.bass.mode),
       level("CV3D-GRHD Level", "Level", kSectionCommon, {0, 1, 0.3f}, &s.bass.level),
-      choice("CV3D-GRHD Speaker Audio Size", "Speaker Audio Size", kSectionCommon, VYNCV3DSpeakerSizeItems, 2,
-             &s.bass.audioSize),
-      integer("CV3D-GRHD Speaker Audio Custom Size", "Audio Custom Setting", kSectionCommon, {20, 600, 20},
-              &held.m_CustomAudioSize, VYN_FLAG_HZ),
-      choice("CV3D-GRHD Speaker Analysis Size", "Speaker Analysis Size", kSectionCommon,
-             VYNCV3DSpeakerSizeItems, 1, &s.bass.analysisSize),
-      integer("CV3D-GRHD Speaker Analysis Custom Size", "Analysis Custom Setting", kSectionCommon,
-              {20, 600, 20}, &held.m_CustomAnalysisSize, VYN_FLAG_HZ),
+      as(VYNCV3DRole::kAudioSize, choice("CV3D-GRHD Speaker Audio Size", "Speaker Audio Size", kSectionCommon,
+                                         VYNCV3DSpeakerSizeItems, 2, &s.bass.audioSize)),
+      as(VYNCV3DRole::kCustomAudioSize,
+         integer("CV3D-GRHD Speaker Audio Custom Size", "Audio Custom Setting", kSectionCommon,
+                 {kMinCustomHz, 600, kMinCustomHz}, &held.m_CustomAudioSize, VYN_FLAG_HZ)),
+      as(VYNCV3DRole::kAnalysisSize,
+         choice("CV3D-GRHD Speaker Analysis Size", "Speaker Analysis Size", kSectionCommon,
+                VYNCV3DSpeakerSizeItems, 1, &s.bass.analysisSize)),
+      as(VYNCV3DRole::kCustomAnalysisSize,
+         integer("CV3D-GRHD Speaker Analysis Custom Size", "Analysis Custom Setting", kSectionCommon,
+                 {kMinCustomHz, 600, kMinCustomHz}, &held.m_CustomAnalysisSize, VYN_FLAG_HZ)),
       decibels("CV3D-GRHD Reference Offset", "Reference Offset", kSectionAdvancedGain, {-42, 18, 0},
                &s.gains.referenceOffset),
       level("CV3D-GRHD Bass Clarity Level", "Bass Clarity Level", kSectionCommon, {0, 1, 0.5f},
@@ -188,10 +201,11 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
       onOff("CV3D-Space HPF Enable", "Space HPF Enable\t", kSectionSurround, kOn, &s.surround.spaceHpfEnable),
       choice("CV3D-Space HPF Cutoff Freq", "Space HPF Cutoff Freq", kSectionSurround,
              VYNCV3DSpaceHpfCutoffItems, 2, &s.surround.spaceHpfCutoff),
-      integer("CV3D-Space HPF Custom Freq", "Space HPF Custom Setting", kSectionSurround, {20, 800, 20},
-              &held.m_CustomSpaceHpfFreq, VYN_FLAG_HZ),
-      onOff("CV3D-ZN3D Surround Boost Enable", "ZN3D Surround Boost Enable\t", kSectionSurround, kOff,
-            &s.surround.surroundBoost),
+      as(VYNCV3DRole::kCustomSpaceHpfFreq,
+         integer("CV3D-Space HPF Custom Freq", "Space HPF Custom Setting", kSectionSurround,
+                 {kMinCustomHz, 800, kMinCustomHz}, &held.m_CustomSpaceHpfFreq, VYN_FLAG_HZ)),
+      as(VYNCV3DRole::kSurroundBoost, onOff("CV3D-ZN3D Surround Boost Enable", "ZN3D Surround Boost Enable\t",
+                                            kSectionSurround, kOff, &s.surround.surroundBoost)),
       integer("CV3D-RVHP RV Decoder Enable", "RV Decoder Enable\t", kSectionHeadphone, {0, 1, 1},
               &s.headphone.decoderOn, VYN_FLAG_SWITCH),
       choice("CV3D-RVHP RV Decoder Mode", "RV Decoder Mode", kSectionHeadphone, VYNCV3DDecoderModeItems, 0,
@@ -203,16 +217,16 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
       onOff("CV3D-GEQ Enable", "GEQ Enable\t", kSectionGeqAndTone, kOff, &s.geq.enable),
       decibels("CV3D-GEQ Input Gain", "GEQ Input Gain (dB)", kSectionAdvancedGain, {-15, 0, -6},
                &s.gains.geqInput),
-      decibels("CV3D-GEQ 100Hz Gain", "Band0 Gain (dB, 100Hz)", kSectionGeqAndTone, {-15, 15, 0},
-               &s.geq.bandGain[0]),
-      decibels("CV3D-GEQ 300Hz Gain", "Band1 Gain (dB, 300Hz))", kSectionGeqAndTone, {-15, 15, 0},
-               &s.geq.bandGain[1]),
-      decibels("CV3D-GEQ 1kHz Gain", "Band2 Gain (dB, 1kHz)", kSectionGeqAndTone, {-15, 15, 0},
-               &s.geq.bandGain[2]),
-      decibels("CV3D-GEQ 3kHz Gain", "Band3 Gain (dB, 3kHz)", kSectionGeqAndTone, {-15, 15, 0},
-               &s.geq.bandGain[3]),
-      decibels("CV3D-GEQ 10kHz Gain", "Band4 Gain (dB, 10kHz)", kSectionGeqAndTone, {-15, 15, 0},
-               &s.geq.bandGain[4]),
+      decibels("CV3D-GEQ 100Hz Gain", "Band0 Gain (dB, 100Hz)", kSectionGeqAndTone,
+               {-kGeqBandRangeDb, kGeqBandRangeDb, 0}, &s.geq.bandGain[0]),
+      decibels("CV3D-GEQ 300Hz Gain", "Band1 Gain (dB, 300Hz))", kSectionGeqAndTone,
+               {-kGeqBandRangeDb, kGeqBandRangeDb, 0}, &s.geq.bandGain[1]),
+      decibels("CV3D-GEQ 1kHz Gain", "Band2 Gain (dB, 1kHz)", kSectionGeqAndTone,
+               {-kGeqBandRangeDb, kGeqBandRangeDb, 0}, &s.geq.bandGain[2]),
+      decibels("CV3D-GEQ 3kHz Gain", "Band3 Gain (dB, 3kHz)", kSectionGeqAndTone,
+               {-kGeqBandRangeDb, kGeqBandRangeDb, 0}, &s.geq.bandGain[3]),
+      decibels("CV3D-GEQ 10kHz Gain", "Band4 Gain (dB, 10kHz)", kSectionGeqAndTone,
+               {-kGeqBandRangeDb, kGeqBandRangeDb, 0}, &s.geq.bandGain[4]),
       onOff("CV3D-Tone Enable", "Tone Control Enable\t", kSectionGeqAndTone, kOff, &s.tone.enable),
       decibels("CV3D-Tone Input Gain", "Tone Input Gain (dB)", kSectionAdvancedGain, {-42, 0, -6},
                &s.gains.toneInput),
@@ -232,12 +246,12 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
               &s.volume.balance),
       onOff("CV3D-Master Volume Output Mute Enable", "Mute", kSectionVolume, kOff, &s.volume.mute),
       onOff("CV3D-Hard Limiter Enable", "Hard Limiter Enable\t", kSectionLimiter, kOn, &s.limiter.enable),
-      decibels("CV3D-Hard Limiter Output Gain", "Output Gain (dB)", kSectionLimiter, {-42, 12, 0},
-               &s.limiter.outputGain),
+      decibels("CV3D-Hard Limiter Output Gain", "Output Gain (dB)", kSectionLimiter,
+               {-42, kLimiterMaxOutputDb, 0}, &s.limiter.outputGain),
       decibels("CV3D-Hard Limiter Boost Offset", "HL Boost Level (dB)", kSectionAdvancedGain, {-42, 30, 0},
                &s.gains.boostOffset),
-      integer("CV3D-Hard Limiter Delay Length", "Hard Limiter Delay Length", kSectionLimiter, {60, 240, 150},
-              &s.limiter.delayLength),
+      integer("CV3D-Hard Limiter Delay Length", "Hard Limiter Delay Length", kSectionLimiter,
+              {kLimiterMinDelay, kLimiterMaxDelay, kLimiterDefaultDelay}, &s.limiter.delayLength),
       onOff("CV3D-Hard Limiter Anticlip Enable", "Hard Limiter AC Enable\t", kSectionLimiter, kOff,
             &s.limiter.anticlipEnable),
       decibels("CV3D-Hard Limiter Anticlip Level", "Hard Limiter AC Level (dB)", kSectionLimiter,
@@ -250,6 +264,17 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
 }
 
 bool hasRow(int32_t index) { return index >= 0 && index < kCv3dParamCount; }
+
+const std::array<VYNCV3DRole, kCv3dParamCount>& roles() {
+  static const std::array<VYNCV3DRole, kCv3dParamCount> table = [] {
+    VYNCV3DParams unused;
+    std::array<VYNCV3DRole, kCv3dParamCount> result{};
+    const std::array<Row, kCv3dParamCount> rows = rowsOf(unused);
+    for (size_t k = 0; k < rows.size(); ++k) result[k] = rows[k].role;
+    return result;
+  }();
+  return table;
+}
 
 bool store(std::monostate, Unit, const VYNTechVariant&) { return false; }
 
@@ -302,6 +327,10 @@ void VYNCV3DParams::Register(VYNTechParamTable& table) {
                               .enumItems = items.data()};
     table.RegisterParam(index++, &def);
   }
+}
+
+VYNCV3DRole VYNCV3DParams::RoleOf(int32_t index) {
+  return hasRow(index) ? roles()[index] : VYNCV3DRole::kValue;
 }
 
 bool VYNCV3DParams::Set(int32_t index, const VYNTechVariant& value) {

@@ -8,16 +8,16 @@
 
 inline constexpr int32_t kCv3dParamCount = 71;
 
-// The parameters that are more to the utility than a value to keep.
-enum : int32_t {
-  kCv3dMainTech = 3,
-  kCv3dLinkPeq = 9,
-  kCv3dAudioSize = 22,
-  kCv3dCustomAudioSize = 23,
-  kCv3dAnalysisSize = 24,
-  kCv3dCustomAnalysisSize = 25,
-  kCv3dCustomSpaceHpfFreq = 38,
-  kCv3dSurroundBoost = 39,
+// What a parameter is to the utility beyond a value to keep. The table gives each row its role.
+enum class VYNCV3DRole {
+  kValue,
+  kMainTech,
+  kAudioSize,
+  kCustomAudioSize,
+  kAnalysisSize,
+  kCustomAnalysisSize,
+  kCustomSpaceHpfFreq,
+  kSurroundBoost,
 };
 
 enum VYNSuiteSection : uint32_t {
@@ -54,6 +54,9 @@ struct VYNCV3DHeldSettings {
 // A copy of every parameter's value, in the suite's units.
 struct VYNCV3DParams {
   static void Register(VYNTechParamTable& table);
+
+  // kValue for an index that has no row.
+  static VYNCV3DRole RoleOf(int32_t index);
 
   // In the host's units. No range is checked. False for text, and for an index that has no value.
   bool Set(int32_t index, const VYNTechVariant& value);

@@ -131,7 +131,7 @@ int32_t VYNCV3DUtility::MySetControl(int32_t index, const VYNTechVariant* value,
   VYNCV3DParams params = CurrentParams();
   if (!params.Set(index, *value) || !Admit(index, params)) return VYN_ERR_INVALID;
   if (vyn_cv3d_set_all(m_Dsp.m_Suite, &params.suite) != VYN_OK) return VYN_ERR_INVALID;
-  *statesChanged = index == kCv3dMainTech || m_Held.m_LinkPeq != wasLinked;
+  *statesChanged = VYNCV3DParams::RoleOf(index) == VYNCV3DRole::kMainTech || m_Held.m_LinkPeq != wasLinked;
   return VYN_OK;
 }
 
@@ -141,14 +141,14 @@ int32_t VYNCV3DUtility::MyGetControl(int32_t index, VYNTechVariant* out) {
 
 bool VYNCV3DUtility::Admit(int32_t index, const VYNCV3DParams& params) {
   const VYNCV3DHeldSettings& wanted = params.held;
-  switch (index) {
-    case kCv3dAudioSize:
-    case kCv3dAnalysisSize:
-      return AdmitSpeakerSize(params.suite.bass, index);
-    case kCv3dCustomAudioSize:
-    case kCv3dCustomAnalysisSize:
-      return AdmitCustomSize(wanted, index);
-    case kCv3dCustomSpaceHpfFreq:
+  switch (const VYNCV3DRole role = VYNCV3DParams::RoleOf(index)) {
+    case VYNCV3DRole::kAudioSize:
+    case VYNCV3DRole::kAnalysisSize:
+      return AdmitSpeakerSize(params.suite.bass, role);
+    case VYNCV3DRole::kCustomAudioSize:
+    case VYNCV3DRole::kCustomAnalysisSize:
+      return AdmitCustomSize(wanted, role);
+    case VYNCV3DRole::kCustomSpaceHpfFreq:
       return SetCustomSpaceHpf(std::max(wanted.m_CustomSpaceHpfFreq, kMinCustomHz));
     default:
       if (wanted.m_LinkPeq && !m_Held.m_LinkPeq) LinkPeq();
@@ -157,19 +157,20 @@ bool VYNCV3DUtility::Admit(int32_t index, const VYNCV3DParams& params) {
   }
 }
 
-bool VYNCV3DUtility::AdmitSpeakerSize(vyn_cv3d_bass_settings bass, int32_t index) {
-  uint32_t& changed = index == kCv3dAudioSize ? bass.audioSize : bass.analysisSize;
+bool VYNCV3DUtility::AdmitSpeakerSize(vyn_cv3d_bass_settings bass, VYNCV3DRole role) {
+  const bool audio = role == VYNCV3DRole::kAudioSize;
+  uint32_t& changed = audio ? bass.audioSize : bass.analysisSize;
   const bool inOrder = static_cast<int32_t>(bass.analysisSize) <= static_cast<int32_t>(bass.audioSize);
   if (inOrder || changed == kGrhdCustomSize) return true;
-  changed = index == kCv3dAudioSize ? bass.analysisSize : bass.audioSize;
+  changed = audio ? bass.analysisSize : bass.audioSize;
   vyn_cv3d_set_bass_block(m_Dsp.m_Suite, &bass);
   return false;
 }
 
-bool VYNCV3DUtility::AdmitCustomSize(const VYNCV3DHeldSettings& wanted, int32_t index) {
+bool VYNCV3DUtility::AdmitCustomSize(const VYNCV3DHeldSettings& wanted, VYNCV3DRole role) {
   if (wanted.m_CustomAnalysisSize <= wanted.m_CustomAudioSize)
     return SetCustomSizes(wanted.m_CustomAudioSize, std::max(wanted.m_CustomAnalysisSize, kMinCustomHz));
-  if (index == kCv3dCustomAudioSize)
+  if (role == VYNCV3DRole::kCustomAudioSize)
     m_Held.m_CustomAudioSize = m_Held.m_CustomAnalysisSize;
   else
     m_Held.m_CustomAnalysisSize = m_Held.m_CustomAudioSize;
@@ -206,8 +207,9 @@ void VYNCV3DUtility::LinkPeq() {
 int32_t VYNCV3DUtility::MyGetParamState(int32_t index) {
   const int32_t end = GetParamCount();
   const bool rightPeq = index >= end - m_PeqRight.GetParamCount() && index < end;
-  const bool inactive = (index == kCv3dSurroundBoost && m_Dsp.m_Suite->mainTech == VYN_CV3D_MAINTECH_AMHD) ||
-                        (rightPeq && m_Held.m_LinkPeq);
+  const bool boostUnused = VYNCV3DParams::RoleOf(index) == VYNCV3DRole::kSurroundBoost &&
+                           m_Dsp.m_Suite->mainTech == VYN_CV3D_MAINTECH_AMHD;
+  const bool inactive = boostUnused || (rightPeq && m_Held.m_LinkPeq);
   return inactive ? VYN_PARAM_STATE_INACTIVE : VYN_PARAM_STATE_NORMAL;
 }
 

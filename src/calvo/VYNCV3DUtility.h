@@ -61,8 +61,8 @@ class VYNCV3DUtility final : public VYNTechUtility, public IVYNTechUtilityDesign
 
   // What a parameter needs besides being stored. False refuses it.
   bool Admit(int32_t index, const VYNCV3DParams& params);
-  bool AdmitSpeakerSize(vyn_cv3d_bass_settings bass, int32_t index);
-  bool AdmitCustomSize(const VYNCV3DHeldSettings& wanted, int32_t index);
+  bool AdmitSpeakerSize(vyn_cv3d_bass_settings bass, VYNCV3DRole role);
+  bool AdmitCustomSize(const VYNCV3DHeldSettings& wanted, VYNCV3DRole role);
   bool SetCustomSizes(int32_t audioHz, int32_t analysisHz);
   bool SetCustomSpaceHpf(int32_t hz);
   void LinkPeq();

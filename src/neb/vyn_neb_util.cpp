@@ -9,15 +9,22 @@
 
 namespace {
 
-enum : int32_t { kProcessEnable = 0, kZorcsFile = 2, kHeadphoneEqId = 3 };
-
 constexpr int32_t kNeverSet = -1;
 constexpr int32_t kNegotiatedFrames = 256;
+
+// How a value reaches the file layer or the engine.
+enum class Handling {
+  kNumber,
+  kNumberOrText,  // a number, or one whole decimal number as text
+  kPath,          // text, the file layer's
+  kKept,          // only kept, to be read back: the engine has no such switch; it starts at 0
+};
 
 struct Parameter {
   VYNTechParamDef row;
   uint32_t id = 0;  // for the file layer or the engine
   const char* logName = nullptr;
+  Handling handling = Handling::kNumber;
 };
 
 const std::array<Parameter, VYNNEBUtility::kParamCount>& parameters() {
@@ -29,13 +36,21 @@ const std::array<Parameter, VYNNEBUtility::kParamCount>& parameters() {
   };
   const VYNTechVariant noText = VYNTechVariant::String("");
   static const std::array<Parameter, VYNNEBUtility::kParamCount> table = std::to_array<Parameter>({
-      {{"Enable", "NEB-Process Enable", 0, Int(0), Int(1), Int(1), Int(0), VYN_FLAG_SWITCH}},
+      {{"Enable", "NEB-Process Enable", 0, Int(0), Int(1), Int(1), Int(0), VYN_FLAG_SWITCH},
+       0,
+       nullptr,
+       Handling::kKept},
       {choice("Room Model Id", "NEB-Room Model Id"), ZOR_PARAM_NEB_APP_ROOM_ID_I32, "m_room_id"},
-      {{"ZORCS File", "NEB-ZORCS File", 0, noText, noText, noText, Int(0), VYN_FLAG_SWITCH}},
+      {{"ZORCS File", "NEB-ZORCS File", 0, noText, noText, noText, Int(0), VYN_FLAG_SWITCH},
+       0,
+       nullptr,
+       Handling::kPath},
       {{"Headphone EQ Id", "NEB-Headphone EQ Id", 0, Int(-1), Int(INT32_MAX), Int(1), Int(-1), VYN_FLAG_DB},
        ZOR_PARAM_NEB_APP_HEADPHONE_EQ_ID_I32,
-       "m_headphone_eq_id"},
-      {{"Gain", "NEB-Gain", 0, Float(-144000.0f), Float(0.0f), Float(0.001f), Float(0.0f), VYN_FLAG_DB},
+       "m_headphone_eq_id",
+       Handling::kNumberOrText},
+      {{"Gain", "NEB-Gain", 0, Float(static_cast<float>(kZorNebLeastGain)),
+        Float(static_cast<float>(kZorNebMostGain)), Float(0.001f), Float(0.0f), VYN_FLAG_DB},
        ZOR_PARAM_NEB_GAIN_I32,
        "m_gain"},
       {choice("Super Stereo", "NEB-Super Stereo"), ZOR_PARAM_NEB_SUPER_STEREO_MODE_I32, "m_superstereo"},
@@ -77,10 +92,11 @@ int32_t init(void* memory) {
   return zor_neb_init(memory, &config);
 }
 
-// Only the headphone equaliser's index may come as text, and then it must be one whole decimal number.
+Handling handlingOf(int32_t index) { return parameters()[index].handling; }
+
 std::optional<int32_t> numberOf(int32_t index, const VYNTechVariant& value) {
   if (!value.IsString()) return value.AsInt();
-  if (index != kHeadphoneEqId) return std::nullopt;
+  if (handlingOf(index) != Handling::kNumberOrText) return std::nullopt;
   const std::string_view text = value.AsString();
   int32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -96,7 +112,8 @@ VYNNEBUtility::VYNNEBUtility(ZorNebApiTable* table) : m_Table(table) {
   *table = {nullptr,           getMemorySize,     create,         zor_neb_destroy, init, zor_neb_deinit,
             zor_neb_get_param, zor_neb_set_param, zor_neb_process};
   m_Numbers.fill(kNeverSet);
-  m_Numbers[kProcessEnable] = 0;
+  for (int32_t index = 0; index < kParamCount; ++index)
+    if (handlingOf(index) == Handling::kKept) m_Numbers[index] = 0;
 
   m_InfoTable.RegisterTechInfo(&techInfo());
   m_InfoTable.AddSampleRate(44100);
@@ -116,13 +133,14 @@ int32_t VYNNEBUtility::MyInit(uint32_t sampleRate, bool* /*statesChanged*/) {
 int32_t VYNNEBUtility::MySetControl(int32_t index, const VYNTechVariant* value, bool* statesChanged) {
   *statesChanged = false;
   if (index < 0 || index >= kParamCount) return VYN_ERR_INVALID;
-  if (index == kZorcsFile) return value->IsString() ? SetZorcsFile(value->AsString()) : VYN_ERR_INVALID;
+  const Handling handling = handlingOf(index);
+  if (handling == Handling::kPath)
+    return value->IsString() ? SetZorcsFile(value->AsString()) : VYN_ERR_INVALID;
 
   const std::optional<int32_t> number = numberOf(index, *value);
   if (!number) return VYN_ERR_INVALID;
-  if (index != kProcessEnable) return SetNumber(index, *number);
-  // Kept only to be read back: the engine has no such switch.
-  m_Numbers[kProcessEnable] = *number != 0;
+  if (handling != Handling::kKept) return SetNumber(index, *number);
+  m_Numbers[index] = *number != 0;
   return VYN_OK;
 }
 
@@ -153,6 +171,7 @@ int32_t VYNNEBUtility::SetNumber(int32_t index, int32_t number) {
 
 int32_t VYNNEBUtility::MyGetControl(int32_t index, VYNTechVariant* out) {
   if (index < 0 || index >= kParamCount) return VYN_ERR_INVALID;
-  *out = index == kZorcsFile ? VYNTechVariant::String(m_ZorcsPath) : VYNTechVariant::Int(m_Numbers[index]);
+  *out = handlingOf(index) == Handling::kPath ? VYNTechVariant::String(m_ZorcsPath)
+                                              : VYNTechVariant::Int(m_Numbers[index]);
   return VYN_OK;
 }

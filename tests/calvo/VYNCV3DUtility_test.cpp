@@ -28,19 +28,20 @@ std::vector<int32_t> Inactive(IVYNTechUtility& utility) {
 }
 
 TEST(CalvoUtility, ReportsWhichParametersAreInactive) {
+  constexpr int32_t kMainTech = 3, kLinkPeq = 9;
   VYNCV3DUtility utility;
   EXPECT_THAT(Inactive(utility), ElementsAre(39));
-  EXPECT_THAT(Set(utility, kCv3dMainTech, VYNTechVariant::Int(7)), Pair(VYN_ERR_INVALID, false));
+  EXPECT_THAT(Set(utility, kMainTech, VYNTechVariant::Int(7)), Pair(VYN_ERR_INVALID, false));
   EXPECT_THAT(Inactive(utility), ElementsAre(39));
-  EXPECT_THAT(Set(utility, kCv3dMainTech, VYNTechVariant::Int(3)), Pair(VYN_OK, true));
+  EXPECT_THAT(Set(utility, kMainTech, VYNTechVariant::Int(3)), Pair(VYN_OK, true));
   EXPECT_THAT(Inactive(utility), IsEmpty());
 
-  EXPECT_THAT(Set(utility, kCv3dLinkPeq, VYNTechVariant::Int(1)), Pair(VYN_OK, true));
-  EXPECT_THAT(Set(utility, kCv3dLinkPeq, VYNTechVariant::Int(2)), Pair(VYN_OK, false));
+  EXPECT_THAT(Set(utility, kLinkPeq, VYNTechVariant::Int(1)), Pair(VYN_OK, true));
+  EXPECT_THAT(Set(utility, kLinkPeq, VYNTechVariant::Int(2)), Pair(VYN_OK, false));
   std::vector<int32_t> rightEqualiser(60);
   std::iota(rightEqualiser.begin(), rightEqualiser.end(), 133);
   EXPECT_EQ(Inactive(utility), rightEqualiser);
-  EXPECT_THAT(Set(utility, kCv3dLinkPeq, VYNTechVariant::Int(0)), Pair(VYN_OK, true));
+  EXPECT_THAT(Set(utility, kLinkPeq, VYNTechVariant::Int(0)), Pair(VYN_OK, true));
 }
 
 TEST(CalvoUtility, RefusesUnknownIndexesModesAndNaN) {

@@ -42,7 +42,7 @@ bool valid(const vyn_cv3d_bass_settings& bass) {
 
 bool valid(const vyn_cv3d_geq_settings& geq) {
   return std::all_of(geq.bandGain.begin(), geq.bandGain.end(),
-                     [](float gain) { return within(gain, 0.176f, 5.631f); });
+                     [](float gain) { return within(gain, kGeqLeastBandGain, kGeqMostBandGain); });
 }
 
 bool valid(const vyn_cv3d_aeq_settings& aeq) { return unit(aeq.bypassGain); }
@@ -55,8 +55,9 @@ bool valid(const vyn_cv3d_volume_settings& volume) {
 }
 
 bool valid(const vyn_cv3d_limiter_settings& limiter) {
-  return within(limiter.outputGain, 0.0f, 4.0f) && limiter.delayLength >= kLimiterMinDelay &&
-         limiter.delayLength <= kLimiterMaxDelay && unit(limiter.anticlipLevel);
+  return within(limiter.outputGain, 0.0f, kLimiterMostOutputGain) &&
+         limiter.delayLength >= kLimiterMinDelay && limiter.delayLength <= kLimiterMaxDelay &&
+         unit(limiter.anticlipLevel);
 }
 
 bool valid(const vyn_cv3d_tone_settings& tone) {

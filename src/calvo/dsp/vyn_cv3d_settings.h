@@ -63,7 +63,7 @@ struct vyn_cv3d_bass_settings {
 
 struct vyn_cv3d_geq_settings {
   uint32_t enable;
-  std::array<float, 5> bandGain;  // 0.176..5.631
+  std::array<float, 5> bandGain;  // kGeqLeastBandGain..kGeqMostBandGain
 };
 
 struct vyn_cv3d_aeq_settings {
@@ -80,8 +80,8 @@ struct vyn_cv3d_volume_settings {
 
 struct vyn_cv3d_limiter_settings {
   uint32_t enable;
-  float outputGain;      // 0..4
-  uint32_t delayLength;  // 60..240 samples
+  float outputGain;      // 0..kLimiterMostOutputGain
+  uint32_t delayLength;  // kLimiterMinDelay..kLimiterMaxDelay samples
   uint32_t anticlipEnable;
   float anticlipLevel;
 };

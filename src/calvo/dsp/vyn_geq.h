@@ -8,6 +8,11 @@
 inline constexpr size_t kGeqBands = 5;
 inline constexpr size_t kGeqStages = 7;
 
+// A band's gain as the host is offered it, and the linear gains that are accepted: +-15 dB, rounded outwards.
+inline constexpr float kGeqBandRangeDb = 15.0f;
+inline constexpr float kGeqLeastBandGain = 0.176f;
+inline constexpr float kGeqMostBandGain = 5.631f;
+
 struct vyn_geq_tables {
   std::array<float, kGeqStages> crossover;  // each stage's all-pass coefficient
   std::array<float, kGeqStages> factor;     // its weight before the band's gain
@@ -21,8 +26,9 @@ using vyn_geq_stage = std::array<float, kGeqStageFloats>;
 struct vyn_geq_state {
   uint32_t enable = 1;  // 0 leaves the signal untouched, by inputGain too
   float inputGain = 1.0f;
-  std::array<float, kGeqBands> bandGain{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // linear, 0.176..5.631
-  uint32_t dirty = 1;                                                   // whoever writes bandGain sets this
+  std::array<float, kGeqBands> bandGain{1.0f, 1.0f, 1.0f, 1.0f,
+                                        1.0f};  // linear, kGeqLeastBandGain..kGeqMostBandGain
+  uint32_t dirty = 1;                           // whoever writes bandGain sets this
 
   uint32_t flat = 1;  // the plain gain is in use
   vyn_geq_tables tables{};

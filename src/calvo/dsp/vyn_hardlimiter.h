@@ -8,6 +8,10 @@
 
 inline constexpr int kLimiterMinDelay = 60;
 inline constexpr int kLimiterMaxDelay = 240;
+inline constexpr int kLimiterDefaultDelay = 150;
+// The output gain as the host is offered it, and the linear gain that is accepted: +12 dB, rounded up.
+inline constexpr float kLimiterMaxOutputDb = 12.0f;
+inline constexpr float kLimiterMostOutputGain = 4.0f;
 inline constexpr int kLimiterMinBlock = 48;
 inline constexpr int kLimiterMaxBlock = 1024;
 
@@ -61,10 +65,10 @@ struct vyn_hardlimiter_core {
 
 struct vyn_hardlimiter_state {
   vyn_module_header header;
-  int delayLength = 150;        // kLimiterMinDelay..kLimiterMaxDelay
-  float boost = 1.0f;           // 1..32
-  uint32_t anticlipEnable = 0;  // a soft clipper in place of the hard one
-  float anticlipLevel = 0.2f;   // 0..1, how hard recent peaks drive it
+  int delayLength = kLimiterDefaultDelay;  // kLimiterMinDelay..kLimiterMaxDelay
+  float boost = 1.0f;                      // 1..32
+  uint32_t anticlipEnable = 0;             // a soft clipper in place of the hard one
+  float anticlipLevel = 0.2f;              // 0..1, how hard recent peaks drive it
   Biquad bassFilter{};
   vyn_hardlimiter_core core;
 };

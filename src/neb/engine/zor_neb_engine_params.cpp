@@ -31,7 +31,7 @@ constexpr Setting kSettings[] = {
     {ZOR_PARAM_NEB_SUPER_STEREO_MODE_I32, offsetof(ZorNebEngineConfig, superStereoMode), 0, 2},
     {ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32, offsetof(ZorNebEngineConfig, superStereoCoef), 0, 10000, 4},
     {ZOR_PARAM_NEB_DOWNMIX_MODE_I32, offsetof(ZorNebEngineConfig, downmixMode), 0, 1},
-    {ZOR_PARAM_NEB_GAIN_I32, offsetof(ZorNebEngineConfig, gain), -144000, 0},
+    {ZOR_PARAM_NEB_GAIN_I32, offsetof(ZorNebEngineConfig, gain), kZorNebLeastGain, kZorNebMostGain},
     {ZOR_PARAM_NEB_BYPASS_CONV_I32, offsetof(ZorNebEngineConfig, bypassConvolution), 0, 1},
     {ZOR_PARAM_NEB_BYPASS_REVERB_I32, offsetof(ZorNebEngineConfig, bypassReverb), 0, 1},
     {ZOR_PARAM_NEB_LIMITER_I32, offsetof(ZorNebEngineConfig, limiter), 0, 1},

@@ -54,7 +54,7 @@ constexpr uint64_t headphoneEqRecordSize(uint32_t filterLength) {
 struct ZorNebEngineConfig {
   uint32_t downmixMode = 0;
   uint32_t superStereoMode = 0;  // 0 off, 1 front, 2 wide
-  int32_t gain = 0;              // -144000..0 thousandths of a dB
+  int32_t gain = 0;              // kZorNebLeastGain..kZorNebMostGain thousandths of a dB
   uint32_t bypassReverb = 0;
   uint32_t bypassConvolution = 0;
   uint32_t bypassHeadphoneEq = 1;

@@ -39,7 +39,7 @@ constexpr ZorParamConstraint kReportedOnly = range({0, 0, 0, 0});
 constexpr ZorParamConstraint kOffByDefault = oneOf(kOffOrOn, 0);
 constexpr ZorParamConstraint kSuperStereoModeConstraint = oneOf(kSuperStereoModes, 0);
 constexpr ZorParamConstraint kSuperStereoCoefConstraint = range({0, 10000, 1, 3000}, 4);
-constexpr ZorParamConstraint kGainConstraint = range({-144000, 0, 1, 0});
+constexpr ZorParamConstraint kGainConstraint = range({kZorNebLeastGain, kZorNebMostGain, 1, 0});
 constexpr ZorParamConstraint kOnByDefault = oneOf(kOffOrOn, 1);
 constexpr ZorParamConstraint kDelayedModeParamConstraint = range({0, 20, 1, 0});
 constexpr ZorParamConstraint kPathText = {.kind = ZorParamKind::kText, .text = {256, "none"}};

@@ -172,6 +172,22 @@ TEST_F(Suite, TakesNothingFromARecordWithOneBadValue) {
   EXPECT_EQ(std::memcmp(&now, &settings, sizeof now), 0);
 }
 
+// What the host is offered in decibels is accepted as a linear gain, and a tenth of a decibel more is not.
+TEST_F(Suite, AcceptsTheBandAndOutputGainsThatTheHostIsOffered) {
+  const auto linear = [](double db) { return static_cast<float>(std::pow(10.0, db / 20)); };
+  for (const auto& [db, result] :
+       {std::pair{kGeqBandRangeDb, VYN_OK}, {kGeqBandRangeDb + 0.1f, VYN_ERR_RANGE}}) {
+    for (const float sign : {1.0f, -1.0f}) {
+      vyn_cv3d_geq_settings geq = settings.geq;
+      geq.bandGain[2] = linear(sign * db);
+      EXPECT_EQ(vyn_cv3d_set_geq(suite, &geq), result) << sign * db;
+    }
+    vyn_cv3d_limiter_settings limiter = settings.limiter;
+    limiter.outputGain = linear(db - kGeqBandRangeDb + kLimiterMaxOutputDb);
+    EXPECT_EQ(vyn_cv3d_set_limiter(suite, &limiter), result) << db;
+  }
+}
+
 TEST_F(Suite, SwitchedOffKeepsItsModulesSettingsEvenWhenOneFails) {
   settings.enable = 0;
   settings.levelling.enable = 1;
