@@ -191,10 +191,11 @@ bool VYNCV3DUtility::SetCustomSizes(int32_t audioHz, int32_t analysisHz) {
 }
 
 bool VYNCV3DUtility::SetCustomSpaceHpf(int32_t hz) {
-  float* coefs = m_Dsp.m_Suite->zn3d->core->spaceHpf->custom.data();
+  std::array<float, kSpaceHpfCustomFloats> coefs{};
   if (vyn_design_butterworth_hpf(static_cast<float>(hz), kSpaceHpfOrder, static_cast<int32_t>(m_SampleRate),
-                                 coefs) != VYN_OK)
+                                 coefs.data()) != VYN_OK)
     return false;
+  vyn_cv3d_set_space_hpf_custom(m_Dsp.m_Suite, coefs.data());
   m_Held.m_CustomSpaceHpfFreq = hz;
   return true;
 }

@@ -105,6 +105,9 @@ int vyn_cv3d_set_reference_offset(vyn_cv3d_state* suite, float offset);
 // The filters of the custom speaker size, for both bass enhancements.
 int vyn_cv3d_set_custom_speaker(vyn_cv3d_state* suite, const float coefs[kGrhdCustomFloats]);
 
+// The Space HPF's filter for its custom cutoff.
+void vyn_cv3d_set_space_hpf_custom(vyn_cv3d_state* suite, const float coefs[kSpaceHpfCustomFloats]);
+
 // Works out the boost that makes up for the headroom and the input gains, and gives it to the master volume
 // if that is enabled, else to the limiter. A boost below 1 leaves them the one they have.
 void vyn_cv3d_update_boost(vyn_cv3d_state* suite);

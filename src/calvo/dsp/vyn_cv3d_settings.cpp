@@ -334,6 +334,10 @@ int vyn_cv3d_set_reference_offset(vyn_cv3d_state* suite, float offset) {
   return VYN_OK;
 }
 
+void vyn_cv3d_set_space_hpf_custom(vyn_cv3d_state* suite, const float coefs[kSpaceHpfCustomFloats]) {
+  vyn_zn3d_set_space_hpf_custom(suite->zn3d, coefs);
+}
+
 int vyn_cv3d_set_custom_speaker(vyn_cv3d_state* suite, const float coefs[kGrhdCustomFloats]) {
   for (vyn_grhd_state* bass : bassEnhancements(*suite))
     std::copy_n(coefs, kGrhdCustomFloats, bass->custom.begin());

@@ -309,6 +309,10 @@ int vyn_zn3d_set_focus_level(vyn_zn3d_state* zn3d, float level) {
   return VYN_OK;
 }
 
+void vyn_zn3d_set_space_hpf_custom(vyn_zn3d_state* zn3d, const float coefs[kSpaceHpfCustomFloats]) {
+  vyn_zn3d_core_set_space_hpf_custom(zn3d->core, coefs);
+}
+
 int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay) {
   if (delay < 0 || delay > kMaxDelay) return VYN_ERR_RANGE;
   zn3d->delay = delay;

@@ -203,6 +203,10 @@ int vyn_zn3d_core_init_32000(vyn_zn3d_core* core) { return init(*core, k32000); 
 int vyn_zn3d_core_init_44100(vyn_zn3d_core* core) { return init(*core, k44100); }
 int vyn_zn3d_core_init_48000(vyn_zn3d_core* core) { return init(*core, k48000); }
 
+void vyn_zn3d_core_set_space_hpf_custom(vyn_zn3d_core* core, const float coefs[kSpaceHpfCustomFloats]) {
+  vyn_zn3d_spacehpf_set_custom(core->spaceHpf, coefs);
+}
+
 int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
                           void* workspace) {
   const StereoBlock x = copiedToOutput(*in, *out, n);

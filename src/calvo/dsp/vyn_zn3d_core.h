@@ -63,6 +63,9 @@ int vyn_zn3d_core_init_32000(vyn_zn3d_core* core);
 int vyn_zn3d_core_init_44100(vyn_zn3d_core* core);
 int vyn_zn3d_core_init_48000(vyn_zn3d_core* core);
 
+// The Space HPF's filter for its custom cutoff.
+void vyn_zn3d_core_set_space_hpf_custom(vyn_zn3d_core* core, const float coefs[kSpaceHpfCustomFloats]);
+
 // In VEXAHD mode the bass, then the channels without it.
 inline constexpr ScratchNeed kZn3dCoreScratch{.blocks = 4};
 

@@ -47,6 +47,10 @@ int vyn_zn3d_spacehpf_set_cutoff(vyn_zn3d_spacehpf* hpf, uint32_t index) {
   return vyn_iir_set_coefs(hpf->iir, kSpaceHpfOrder, cascade.data());
 }
 
+void vyn_zn3d_spacehpf_set_custom(vyn_zn3d_spacehpf* hpf, const float coefs[kSpaceHpfCustomFloats]) {
+  std::copy_n(coefs, hpf->custom.size(), hpf->custom.begin());
+}
+
 int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n) {
   const StereoBlock x = blockOf(*io, n);
   runModule(hpf->header, x, [&] {

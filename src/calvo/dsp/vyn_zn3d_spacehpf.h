@@ -7,9 +7,10 @@
 // Cutoffs 0..8 are 80, 120, 200, 240, 300, 400, 500, 600 and 800 Hz.
 inline constexpr uint32_t kSpaceHpfCustomCutoff = 9;
 inline constexpr int kSpaceHpfOrder = 2;
+inline constexpr size_t kSpaceHpfCustomFloats = kSectionFloats + 1;  // one section and a final gain
 
 struct vyn_zn3d_spacehpf {
-  using Cascade = std::array<float, kSectionFloats + 1>;
+  using Cascade = std::array<float, kSpaceHpfCustomFloats>;
 
   vyn_module_header header;
   uint32_t cutoffIndex = 0;
@@ -30,5 +31,8 @@ int vyn_zn3d_spacehpf_init_48000(vyn_zn3d_spacehpf* hpf);
 
 // VYN_ERR_RANGE above kSpaceHpfCustomCutoff.
 int vyn_zn3d_spacehpf_set_cutoff(vyn_zn3d_spacehpf* hpf, uint32_t index);
+
+// The filter of the custom cutoff, heard from the next block if that cutoff is chosen.
+void vyn_zn3d_spacehpf_set_custom(vyn_zn3d_spacehpf* hpf, const float coefs[kSpaceHpfCustomFloats]);
 
 int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n);
