@@ -37,15 +37,20 @@ bool formatLine(std::span<Char> line, const VYNDebugTrace& site, const Char* for
   std::array<char, sizeof "(-2147483648): "> lineNumber;
   std::snprintf(lineNumber.data(), lineNumber.size(), "(%d): ", site.line);
 
-  // The prefix is widened here because the C library may allocate when it converts a text.
+  // The prefix is widened here because the C library may allocate when it converts a text. A prefix that is
+  // cut leaves no room for a message: the line has not fitted, even with an empty one.
   size_t prefixLength = 0;
-  for (const char* piece : std::array<const char*, 4>{site.file, lineNumber.data(), site.function, " "})
-    for (const char c : std::string_view(piece).substr(0, line.size() - 1 - prefixLength))
-      line[prefixLength++] = static_cast<Char>(static_cast<unsigned char>(c));
+  bool prefixWhole = true;
+  for (const char* piece : std::array<const char*, 4>{site.file, lineNumber.data(), site.function, " "}) {
+    const std::string_view text(piece);
+    const std::string_view kept = text.substr(0, line.size() - 1 - prefixLength);
+    prefixWhole = prefixWhole && kept.size() == text.size();
+    for (const char c : kept) line[prefixLength++] = static_cast<Char>(static_cast<unsigned char>(c));
+  }
 
   const size_t room = line.size() - prefixLength;
   const int length = formatInto(&line[prefixLength], room, format, arguments);
-  const bool fits = length >= 0 && static_cast<size_t>(length) < room;
+  const bool fits = prefixWhole && length >= 0 && static_cast<size_t>(length) < room;
   if (!fits) line[prefixLength] = 0;
   return fits;
 }

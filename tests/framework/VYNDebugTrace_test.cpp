@@ -42,6 +42,16 @@ TEST(DebugTrace, WritesLinesWholeOnEitherSideOfItsRoomOnTheStack) {
   }
 }
 
+TEST(DebugTrace, KeepsAPrefixLongerThanItsRoomOnTheStack) {
+  const std::string function(600, 'f');
+  const VYNDebugTrace site{"Unit", 42, function.c_str()};
+  DebugCapture log;
+  VYNDebugTrace::Print(&site, "%s", "");
+  VYNDebugTrace::PrintWide(&site, L"%ls", L"");
+  const std::string whole = "Unit(42): " + function + " ";
+  EXPECT_THAT(log.Take(), ElementsAre(whole, whole));
+}
+
 TEST(DebugTrace, AllocatesNothing) {
   const HeapWatch heap;
   VYNDebugTrace::Print(&kSite, "%d", 1);
