@@ -87,8 +87,10 @@ int vyn_zn3d_set_mode(vyn_zn3d_state* zn3d, uint32_t mode);
 int vyn_zn3d_set_bass_sizes(vyn_zn3d_state* zn3d, uint32_t audioSize, uint32_t analysisSize);  // 0..9
 int vyn_zn3d_set_bass_clarity(vyn_zn3d_state* zn3d, float level);                              // 0..1
 int vyn_zn3d_set_focus_level(vyn_zn3d_state* zn3d, float level);                               // 0..1
-int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay);
-void vyn_zn3d_set_space_hpf_custom(vyn_zn3d_state* zn3d, const float coefs[kSpaceHpfCustomFloats]);  // 0..128
+int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay);                                       // 0..128
+
+// The Space HPF's filter for its custom cutoff.
+void vyn_zn3d_set_space_hpf_custom(vyn_zn3d_state* zn3d, const float coefs[kSpaceHpfCustomFloats]);
 
 // The combs' taps, then all of it for the 3D core.
 inline constexpr ScratchNeed kZn3dScratch{.blocks = 4};
