@@ -5,8 +5,10 @@
 #include <variant>
 #include <vector>
 
+#include "vyn_basstreble.h"
 #include "vyn_geq.h"
 #include "vyn_hardlimiter.h"
+#include "vyn_mvol.h"
 
 const std::array<const char*, kSectionCount> VYNSuiteSectionNames = std::to_array<const char*>(
     {"Main", "Levano HD", "Parlo", "VexaHD", "AMHD/ZN3D", "RVHP", "GraphicEQ/Tone", "Common (GRHD/Def)",
@@ -230,10 +232,10 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
       onOff("CV3D-Tone Enable", "Tone Control Enable\t", kSectionGeqAndTone, kOff, &s.tone.enable),
       decibels("CV3D-Tone Input Gain", "Tone Input Gain (dB)", kSectionAdvancedGain, {-42, 0, -6},
                &s.gains.toneInput),
-      integer("CV3D-Bass Gain", "Bass Gain (dB)", kSectionGeqAndTone, {-12, 12, 0}, &s.tone.bassDb,
-              VYN_FLAG_DB),
-      integer("CV3D-Treble Gain", "Treble Gain (dB)", kSectionGeqAndTone, {-12, 12, 0}, &s.tone.trebleDb,
-              VYN_FLAG_DB),
+      integer("CV3D-Bass Gain", "Bass Gain (dB)", kSectionGeqAndTone, {-kToneRangeDb, kToneRangeDb, 0},
+              &s.tone.bassDb, VYN_FLAG_DB),
+      integer("CV3D-Treble Gain", "Treble Gain (dB)", kSectionGeqAndTone, {-kToneRangeDb, kToneRangeDb, 0},
+              &s.tone.trebleDb, VYN_FLAG_DB),
       onOff("CV3D-HPF Enable", "HPF Enable\t", kSectionHpf, kOn, &s.hpfEnable),
       onOff("CV3D-AEQ Enable", "Active EQ Main Enable\t", kSectionAeqLeft, kOn, &s.aeq.enable),
       decibels("CV3D-AEQ Input Gain", "AEQ Input Gain (dB)", kSectionAdvancedGain, {-42, 0, -6},
@@ -241,9 +243,10 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
       decibels("CV3D-AEQ Bypass Gain", "AEQ Bypass Gain (dB)", kSectionAeqLeft, {-42, 0, -6},
                &s.aeq.bypassGain),
       onOff("CV3D-Master Volume Enable", "Master Volume Enable\t", kSectionMain, kOff, &s.volume.enable),
-      integer("CV3D-Master Volume Volume Step", "Volume Step", kSectionVolume, {0, 100, 25}, &s.volume.step),
-      integer("CV3D-Master Volume L/R Balance", "L/R Balance", kSectionVolume, {-10, 10, 0},
-              &s.volume.balance),
+      integer("CV3D-Master Volume Volume Step", "Volume Step", kSectionVolume,
+              {0, vyn_mvol_state::maxStep, 25}, &s.volume.step),
+      integer("CV3D-Master Volume L/R Balance", "L/R Balance", kSectionVolume,
+              {-vyn_mvol_state::balanceCentre, vyn_mvol_state::balanceCentre, 0}, &s.volume.balance),
       onOff("CV3D-Master Volume Output Mute Enable", "Mute", kSectionVolume, kOff, &s.volume.mute),
       onOff("CV3D-Hard Limiter Enable", "Hard Limiter Enable\t", kSectionLimiter, kOn, &s.limiter.enable),
       decibels("CV3D-Hard Limiter Output Gain", "Output Gain (dB)", kSectionLimiter,

@@ -46,8 +46,11 @@ constexpr vyn_cv3d_settings kInitialSettings{
     .hpfEnable = 1,
     .aeq = {.enable = 1, .bypassGain = 1.0f},
     .volume = {.enable = 0, .step = 25, .balance = 0, .mute = 0},
-    .limiter =
-        {.enable = 1, .outputGain = 1.0f, .delayLength = 150, .anticlipEnable = 0, .anticlipLevel = 0.2f},
+    .limiter = {.enable = 1,
+                .outputGain = 1.0f,
+                .delayLength = kLimiterDefaultDelay,
+                .anticlipEnable = 0,
+                .anticlipLevel = 0.2f},
     .tone = {.enable = 0, .bassDb = 0, .trebleDb = 0},
     .gains = {.mainTechInput = {1.0f, 1.0f, 1.0f, 0.79f, 1.0f, 1.0f},
               .geqInput = 0.5f,
