@@ -7,8 +7,11 @@
 
 #include "vyn_basstreble.h"
 #include "vyn_geq.h"
+#include "vyn_grhd.h"
 #include "vyn_hardlimiter.h"
 #include "vyn_mvol.h"
+#include "vyn_rvdecoder.h"
+#include "vyn_zn3d_spacehpf.h"
 
 const std::array<const char*, kSectionCount> VYNSuiteSectionNames = std::to_array<const char*>(
     {"Main", "Levano HD", "Parlo", "VexaHD", "AMHD/ZN3D", "RVHP", "GraphicEQ/Tone", "Common (GRHD/Def)",
@@ -23,17 +26,17 @@ struct Item {
 };
 
 constexpr Item VYNCV3DMainTechItems[] = {
-    {"NONE (Pass Through)", "VYN_CV3D_MAINTECH_None", 0},
-    {"VEXAHD", "VYN_CV3D_MAINTECH_VEXAHD", 1},
-    {"AMHD", "VYN_CV3D_MAINTECH_AMHD", 2},
-    {"ZN3D", "VYN_CV3D_MAINTECH_ZN3D", 3},
-    {"RVHP", "VYN_CV3D_MAINTECH_RVHP", 4},
-    {"GRHD", "VYN_CV3D_MAINTECH_GRHD", 5},
+    {"NONE (Pass Through)", "VYN_CV3D_MAINTECH_None", VYN_CV3D_MAINTECH_None},
+    {"VEXAHD", "VYN_CV3D_MAINTECH_VEXAHD", VYN_CV3D_MAINTECH_VEXAHD},
+    {"AMHD", "VYN_CV3D_MAINTECH_AMHD", VYN_CV3D_MAINTECH_AMHD},
+    {"ZN3D", "VYN_CV3D_MAINTECH_ZN3D", VYN_CV3D_MAINTECH_ZN3D},
+    {"RVHP", "VYN_CV3D_MAINTECH_RVHP", VYN_CV3D_MAINTECH_RVHP},
+    {"GRHD", "VYN_CV3D_MAINTECH_GRHD", VYN_CV3D_MAINTECH_GRHD},
 };
 
 constexpr Item VYNCV3DGrhdModeItems[] = {
-    {"Mono", "VYN_GRHD_MODE_MONO", 0},
-    {"Stereo", "VYN_GRHD_MODE_STEREO", 1},
+    {"Mono", "VYN_GRHD_MODE_MONO", VYN_GRHD_MODE_MONO},
+    {"Stereo", "VYN_GRHD_MODE_STEREO", VYN_GRHD_MODE_STEREO},
 };
 
 constexpr Item VYNCV3DSpeakerSizeItems[] = {
@@ -46,7 +49,7 @@ constexpr Item VYNCV3DSpeakerSizeItems[] = {
     {"Speaker LF 250Hz", "VYN_GRHD_SPEAKER_LF_RESPONSE_250HZ", 6},
     {"Speaker LF 300Hz", "VYN_GRHD_SPEAKER_LF_RESPONSE_300HZ", 7},
     {"Speaker LF 400Hz", "VYN_GRHD_SPEAKER_LF_RESPONSE_400HZ", 8},
-    {"Custom (reads 'custom' slider)", "VYN_GRHD_SPEAKER_LF_RESPONSE_Custom Size", 9},
+    {"Custom (reads 'custom' slider)", "VYN_GRHD_SPEAKER_LF_RESPONSE_Custom Size", kGrhdCustomSize},
 };
 
 constexpr Item VYNCV3DSpaceHpfCutoffItems[] = {
@@ -59,12 +62,12 @@ constexpr Item VYNCV3DSpaceHpfCutoffItems[] = {
     {"HPF 500Hz", "VYN_SPACEHPF_CUTOFF_FREQ_500HZ", 6},
     {"HPF 600Hz", "VYN_SPACEHPF_CUTOFF_FREQ_600HZ", 7},
     {"HPF 800Hz", "VYN_SPACEHPF_CUTOFF_FREQ_800HZ", 8},
-    {"Custom (reads 'custom' slider)", "VYN_SPACEHPF_CUTOFF_FREQ_Custom Freq", 9},
+    {"Custom (reads 'custom' slider)", "VYN_SPACEHPF_CUTOFF_FREQ_Custom Freq", kSpaceHpfCustomCutoff},
 };
 
 constexpr Item VYNCV3DDecoderModeItems[] = {
-    {"Cinema", "VYN_RVD_CINEMA", 1},
-    {"Music", "VYN_RVD_MUSIC", 4},
+    {"Cinema", "VYN_RVD_CINEMA", VYN_RVD_CINEMA},
+    {"Music", "VYN_RVD_MUSIC", VYN_RVD_MUSIC},
 };
 
 constexpr Item VYNCV3DCustomFilterTypeItems[] = {
@@ -142,8 +145,8 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
       onOff("CV3D-Process Enable", "Enable\t", kSectionMain, kOn, &s.enable),
       decibels("CV3D-Headroom Gain", "Headroom Gain (dB)", kSectionMain, {-42, 0, -9}, &s.headroomGain),
       decibels("CV3D-Bypass Gain", "Bypass Gain (dB)", kSectionMain, {-42, 0, 1}, &s.bypassGain),
-      as(VYNCV3DRole::kMainTech,
-         choice("CV3D-Main Tech", "Main Technology", kSectionMain, VYNCV3DMainTechItems, 2, &s.mainTech)),
+      as(VYNCV3DRole::kMainTech, choice("CV3D-Main Tech", "Main Technology", kSectionMain,
+                                        VYNCV3DMainTechItems, VYN_CV3D_MAINTECH_AMHD, &s.mainTech)),
       decibels("CV3D-VEXAHD Input Gain", "VEXAHD Input Gain (dB)", kSectionAdvancedGain, {-42, 0, 0},
                &input[VYN_CV3D_MAINTECH_VEXAHD]),
       decibels("CV3D-AMHD Input Gain", "AMHD Input Gain (dB)", kSectionAdvancedGain, {-42, 0, 0},
@@ -170,7 +173,8 @@ std::array<Row, kCv3dParamCount> rowsOf(VYNCV3DParams& params) {
             &s.bass.levelIndependent),
       level("CV3D-GRHD Compressor Level", "Compression Level", kSectionCommon, {0, 1, 0.25f},
             &s.bass.compressorLevel),
-      choice("CV3D-GRHD Mode", "Mode", kSectionCommon, VYNCV3DGrhdModeItems, 1, &s.bass.mode),
+      choice("CV3D-GRHD Mode", "Mode", kSectionCommon, VYNCV3DGrhdModeItems, VYN_GRHD_MODE_STEREO,
+             &s.bass.mode),
       level("CV3D-GRHD Level", "Level", kSectionCommon, {0, 1, 0.3f}, &s.bass.level),
       as(VYNCV3DRole::kAudioSize, choice("CV3D-GRHD Speaker Audio Size", "Speaker Audio Size", kSectionCommon,
                                          VYNCV3DSpeakerSizeItems, 2, &s.bass.audioSize)),
