@@ -11,9 +11,9 @@ namespace {
 
 constexpr uint32_t kDefaultRate = 48000;
 constexpr uint32_t kMaxRate = 48000;
-constexpr uint32_t kMaxTransformBudget = 20;
+constexpr uint32_t kMaxTransformBudget = kZorNebMostDelayedModeParam;
 constexpr double kGainUnitsPerDecade = 20000;
-constexpr float kCoefUnit = 0.0001f;
+constexpr float kCoefUnit = 1.0f / kZorNebMostSuperStereoCoef;
 
 // One or more 32-bit numbers within ZorNebEngineConfig.
 struct Setting {
@@ -29,7 +29,8 @@ struct Setting {
 constexpr Setting kSettings[] = {
     {ZOR_PARAM_NEB_BYPASS_HEADPHONE_EQ_I32, offsetof(ZorNebEngineConfig, bypassHeadphoneEq), 0, 1},
     {ZOR_PARAM_NEB_SUPER_STEREO_MODE_I32, offsetof(ZorNebEngineConfig, superStereoMode), 0, 2},
-    {ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32, offsetof(ZorNebEngineConfig, superStereoCoef), 0, 10000, 4},
+    {ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32, offsetof(ZorNebEngineConfig, superStereoCoef), 0,
+     kZorNebMostSuperStereoCoef, 4},
     {ZOR_PARAM_NEB_DOWNMIX_MODE_I32, offsetof(ZorNebEngineConfig, downmixMode), 0, 1},
     {ZOR_PARAM_NEB_GAIN_I32, offsetof(ZorNebEngineConfig, gain), kZorNebLeastGain, kZorNebMostGain},
     {ZOR_PARAM_NEB_BYPASS_CONV_I32, offsetof(ZorNebEngineConfig, bypassConvolution), 0, 1},

@@ -38,10 +38,10 @@ constexpr ZorParamConstraint kBufferLatencySamplesConstraint = range({0, 1024, 1
 constexpr ZorParamConstraint kReportedOnly = range({0, 0, 0, 0});
 constexpr ZorParamConstraint kOffByDefault = oneOf(kOffOrOn, 0);
 constexpr ZorParamConstraint kSuperStereoModeConstraint = oneOf(kSuperStereoModes, 0);
-constexpr ZorParamConstraint kSuperStereoCoefConstraint = range({0, 10000, 1, 3000}, 4);
+constexpr ZorParamConstraint kSuperStereoCoefConstraint = range({0, kZorNebMostSuperStereoCoef, 1, 3000}, 4);
 constexpr ZorParamConstraint kGainConstraint = range({kZorNebLeastGain, kZorNebMostGain, 1, 0});
 constexpr ZorParamConstraint kOnByDefault = oneOf(kOffOrOn, 1);
-constexpr ZorParamConstraint kDelayedModeParamConstraint = range({0, 20, 1, 0});
+constexpr ZorParamConstraint kDelayedModeParamConstraint = range({0, kZorNebMostDelayedModeParam, 1, 0});
 constexpr ZorParamConstraint kPathText = {.kind = ZorParamKind::kText, .text = {256, "none"}};
 constexpr ZorParamConstraint kRoomIdConstraint = range({0, INT32_MAX, 1, 0});
 constexpr ZorParamConstraint kUuidText = {.kind = ZorParamKind::kText, .text = {64, "unknown"}};
@@ -123,7 +123,7 @@ constexpr ZorParamRow kSuperStereoCoefRow{
     1, ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32, &kSuperStereoCoefConstraint,
     "ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32",
     "Super stereo coef", "NEB Super stereo mixing coef", "Super stereo mode mixing coefficients.",
-    "", "--neb-super-stereo-coef", 10000, 0x8, nullptr};
+    "", "--neb-super-stereo-coef", kZorNebMostSuperStereoCoef, 0x8, nullptr};
 
 constexpr ZorParamRow kGainRow{
     1, ZOR_PARAM_NEB_GAIN_I32, &kGainConstraint, "ZOR_PARAM_NEB_GAIN_I32",

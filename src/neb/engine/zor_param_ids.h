@@ -22,7 +22,7 @@ inline constexpr uint32_t ZOR_PARAM_VERSION_STR = 0x1001514D;                   
 // Answered by the engine.
 inline constexpr uint32_t ZOR_PARAM_NEB_DOWNMIX_MODE_I32 = 0x100150E0;
 inline constexpr uint32_t ZOR_PARAM_NEB_SUPER_STEREO_MODE_I32 = 0x100150E1;  // off, front, wide
-inline constexpr uint32_t ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32 = 0x100150E2;  // four values, 0..10000
+inline constexpr uint32_t ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32 = 0x100150E2;  // four values, as below
 inline constexpr uint32_t ZOR_PARAM_NEB_GAIN_I32 = 0x100150E3;               // thousandths of a dB, as below
 inline constexpr uint32_t ZOR_PARAM_NEB_BYPASS_REVERB_I32 = 0x100150E4;
 inline constexpr uint32_t ZOR_PARAM_NEB_BYPASS_CONV_I32 = 0x100150E5;
@@ -31,13 +31,17 @@ inline constexpr uint32_t ZOR_PARAM_NEB_ROOM_MODEL_BIN = 0x100150E7;         // 
 inline constexpr uint32_t ZOR_PARAM_NEB_HEADPHONE_EQ_BIN = 0x100150E8;       // set only
 inline constexpr uint32_t ZOR_PARAM_NEB_ROOM_UUID_BIN = 0x100150E9;          // get only, 16 bytes
 inline constexpr uint32_t ZOR_PARAM_NEB_HEADPHONE_EQ_UUID_BIN = 0x100150EA;  // get only, 16 bytes
-inline constexpr uint32_t ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32 = 0x100150EB;  // 0..20 partitions a block
+inline constexpr uint32_t ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32 = 0x100150EB;  // partitions a block, as below
 inline constexpr uint32_t ZOR_PARAM_NEB_LIMITER_I32 = 0x100150EC;
 inline constexpr uint32_t ZOR_PARAM_NEB_CONFIG_BIN = 0x100150ED;  // ZorNebEngineConfig
 
 // The range of ZOR_PARAM_NEB_GAIN_I32.
 inline constexpr int32_t kZorNebLeastGain = -144000;
 inline constexpr int32_t kZorNebMostGain = 0;
+// The highest of ZOR_PARAM_NEB_SUPER_STEREO_COEF_I32's values, from 0: it stands for 1.
+inline constexpr int32_t kZorNebMostSuperStereoCoef = 10000;
+// The highest of ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32, from 0.
+inline constexpr int32_t kZorNebMostDelayedModeParam = 20;
 
 // Answered by the file layer.
 inline constexpr uint32_t ZOR_PARAM_NEB_APP_NQC_FILE_STR = 0x100160E0;
