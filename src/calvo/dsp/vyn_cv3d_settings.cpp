@@ -7,7 +7,6 @@
 namespace {
 
 constexpr float kMaxReferenceFactor = 8.0f;
-constexpr float kBassGainAtFullCompression = 32.0f;
 
 template <class... Values>
 bool unit(Values... values) {
@@ -86,13 +85,10 @@ int check(const vyn_cv3d_settings& s) {
   return blocksValid ? VYN_OK : VYN_ERR_RANGE;
 }
 
-std::array<vyn_grhd_state*, 2> bassEnhancements(const vyn_cv3d_state& suite) {
-  return {suite.zn3d->core->bass, suite.rvhp->bass};
-}
-
 void setReferenceFactor(vyn_cv3d_state& suite, float factor) {
-  for (vyn_grhd_state* bass : bassEnhancements(suite))
-    bass->referenceFactor = std::min(factor, kMaxReferenceFactor);
+  const float capped = std::min(factor, kMaxReferenceFactor);
+  vyn_zn3d_set_bass_reference_factor(suite.zn3d, capped);
+  vyn_rvhp_set_bass_reference_factor(suite.rvhp, capped);
 }
 
 void setLevelling(vyn_lvnhd_state& lvnhd, const vyn_cv3d_levelling_settings& levelling) {
@@ -220,26 +216,23 @@ int vyn_cv3d_set_main_tech(vyn_cv3d_state* suite, uint32_t mainTech) {
 
 int vyn_cv3d_set_bass_block(vyn_cv3d_state* suite, const vyn_cv3d_bass_settings* bass) {
   if (!valid(*bass)) return VYN_ERR_RANGE;
-  for (vyn_grhd_state* grhd : bassEnhancements(*suite)) {
-    grhd->header.enable = bass->enable != 0;
-    grhd->splitAnalysis = bass->splitAnalysis != 0;
-    grhd->levelIndependent = bass->levelIndependent != 0;
-    grhd->compressorLevel = bass->compressorLevel;
-    grhd->maxGain = kBassGainAtFullCompression * bass->compressorLevel;
-    grhd->mode = bass->mode;
-    grhd->level = bass->level;
-  }
+  const vyn_grhd_settings grhd{.enable = bass->enable,
+                               .splitAnalysis = bass->splitAnalysis,
+                               .levelIndependent = bass->levelIndependent,
+                               .mode = bass->mode,
+                               .compressorLevel = bass->compressorLevel,
+                               .level = bass->level};
+  vyn_zn3d_set_bass(suite->zn3d, &grhd);
+  vyn_rvhp_set_bass(suite->rvhp, &grhd);
 
-  vyn_zn3d_core& core = *suite->zn3d->core;
-  core.definitionL.enable = core.definitionR.enable = bass->definitionEnable;
-  core.definitionL.level = core.definitionR.level = bass->definitionLevel;
+  vyn_zn3d_set_definition(suite->zn3d, bass->definitionEnable, bass->definitionLevel);
   vyn_zn3d_set_bass_sizes(suite->zn3d, bass->audioSize, bass->analysisSize);
   vyn_zn3d_set_bass_clarity(suite->zn3d, bass->clarityLevel);
 
   vyn_rvhp_state* rvhp = suite->rvhp;
   rvhp->definitionL.enable = rvhp->definitionR.enable = bass->definitionEnable;
   vyn_rvhp_set_definition_level(rvhp, bass->definitionLevel);
-  vyn_grhd_set_sizes(rvhp->bass, bass->audioSize, bass->analysisSize);
+  vyn_rvhp_set_bass_sizes(rvhp, bass->audioSize, bass->analysisSize);
   vyn_rvhp_set_bass_clarity(rvhp, bass->clarityLevel);
   return VYN_OK;
 }
@@ -339,7 +332,7 @@ void vyn_cv3d_set_space_hpf_custom(vyn_cv3d_state* suite, const float coefs[kSpa
 }
 
 int vyn_cv3d_set_custom_speaker(vyn_cv3d_state* suite, const float coefs[kGrhdCustomFloats]) {
-  for (vyn_grhd_state* bass : bassEnhancements(*suite))
-    std::copy_n(coefs, kGrhdCustomFloats, bass->custom.begin());
+  vyn_zn3d_set_custom_speaker(suite->zn3d, coefs);
+  vyn_rvhp_set_custom_speaker(suite->rvhp, coefs);
   return VYN_OK;
 }

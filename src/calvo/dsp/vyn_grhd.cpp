@@ -8,6 +8,9 @@ namespace {
 
 using simd::Float4;
 
+// The fixed compressor's greatest gain at a compressor level of 1.
+constexpr float kGainAtFullCompression = 32.0f;
+
 struct RateTables {
   float attack, release;  // about 0.2 ms and 60 ms
   int holdLimit;          // 50 ms
@@ -394,6 +397,22 @@ int vyn_grhd_set_clarity(vyn_grhd_state* grhd, float level) {
   grhd->clarityLevel = level;
   grhd->clarityMix = static_cast<float>(0.4 * (rest * rest) + 0.1);
   return VYN_OK;
+}
+
+void vyn_grhd_set(vyn_grhd_state* grhd, const vyn_grhd_settings* settings) {
+  grhd->header.enable = settings->enable != 0;
+  grhd->splitAnalysis = settings->splitAnalysis != 0;
+  grhd->levelIndependent = settings->levelIndependent != 0;
+  grhd->compressorLevel = settings->compressorLevel;
+  grhd->maxGain = kGainAtFullCompression * settings->compressorLevel;
+  grhd->mode = settings->mode;
+  grhd->level = settings->level;
+}
+
+void vyn_grhd_set_reference_factor(vyn_grhd_state* grhd, float factor) { grhd->referenceFactor = factor; }
+
+void vyn_grhd_set_custom(vyn_grhd_state* grhd, const float coefs[kGrhdCustomFloats]) {
+  std::copy_n(coefs, kGrhdCustomFloats, grhd->custom.begin());
 }
 
 void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, void* workspace) {

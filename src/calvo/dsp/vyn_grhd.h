@@ -91,6 +91,23 @@ int vyn_grhd_set_sizes(vyn_grhd_state* grhd, uint32_t audioSize, uint32_t analys
 // VYN_ERR_RANGE outside 0..1.
 int vyn_grhd_set_clarity(vyn_grhd_state* grhd, float level);
 
+// What the suite gives each of its bass enhancements at once. Unchecked: the suite checks the ranges.
+struct vyn_grhd_settings {
+  uint32_t enable;  // these three as 0 or 1
+  uint32_t splitAnalysis;
+  uint32_t levelIndependent;
+  uint32_t mode;
+  float compressorLevel;  // the compressor's greatest gain follows it
+  float level;
+};
+void vyn_grhd_set(vyn_grhd_state* grhd, const vyn_grhd_settings* settings);
+
+// The input scale of the fixed compressor.
+void vyn_grhd_set_reference_factor(vyn_grhd_state* grhd, float factor);
+
+// The filters of the custom size, in the layout of `custom`.
+void vyn_grhd_set_custom(vyn_grhd_state* grhd, const float coefs[kGrhdCustomFloats]);
+
 // The bass of each channel.
 inline constexpr ScratchNeed kGrhdScratch{.blocks = 2};
 

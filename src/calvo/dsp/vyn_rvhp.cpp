@@ -122,6 +122,22 @@ int vyn_rvhp_set_bass_clarity(vyn_rvhp_state* rvhp, float level) {
   return vyn_grhd_set_clarity(rvhp->bass, level);
 }
 
+int vyn_rvhp_set_bass_sizes(vyn_rvhp_state* rvhp, uint32_t audioSize, uint32_t analysisSize) {
+  return vyn_grhd_set_sizes(rvhp->bass, audioSize, analysisSize);
+}
+
+void vyn_rvhp_set_bass(vyn_rvhp_state* rvhp, const vyn_grhd_settings* settings) {
+  vyn_grhd_set(rvhp->bass, settings);
+}
+
+void vyn_rvhp_set_bass_reference_factor(vyn_rvhp_state* rvhp, float factor) {
+  vyn_grhd_set_reference_factor(rvhp->bass, factor);
+}
+
+void vyn_rvhp_set_custom_speaker(vyn_rvhp_state* rvhp, const float coefs[kGrhdCustomFloats]) {
+  vyn_grhd_set_custom(rvhp->bass, coefs);
+}
+
 int vyn_rvhp_process(vyn_rvhp_state* rvhp, vyn_channel_pair* io, int n, void* workspace) {
   const StereoBlock x = blockOf(*io, n);
   runModule(rvhp->header, x, [&] { render(*rvhp, x, Workspace(workspace, x.size(), kRvhpScratch)); });

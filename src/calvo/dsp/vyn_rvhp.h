@@ -36,6 +36,16 @@ int vyn_rvhp_init_48000(vyn_rvhp_state* rvhp);
 int vyn_rvhp_set_definition_level(vyn_rvhp_state* rvhp, float level);
 int vyn_rvhp_set_bass_clarity(vyn_rvhp_state* rvhp, float level);
 
+// VYN_ERR_RANGE, and nothing changed, for a size above kGrhdCustomSize.
+int vyn_rvhp_set_bass_sizes(vyn_rvhp_state* rvhp, uint32_t audioSize, uint32_t analysisSize);
+
+// Unchecked: the suite checks the ranges.
+void vyn_rvhp_set_bass(vyn_rvhp_state* rvhp, const vyn_grhd_settings* settings);
+void vyn_rvhp_set_bass_reference_factor(vyn_rvhp_state* rvhp, float factor);
+
+// The bass enhancement's filters for the custom size.
+void vyn_rvhp_set_custom_speaker(vyn_rvhp_state* rvhp, const float coefs[kGrhdCustomFloats]);
+
 // The six channels of the decoder, and what the decoder, the spatialiser or the bass borrow after them.
 inline constexpr ScratchNeed kRvhpScratch{.blocks = 15};
 

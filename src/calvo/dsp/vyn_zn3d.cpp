@@ -309,6 +309,24 @@ int vyn_zn3d_set_focus_level(vyn_zn3d_state* zn3d, float level) {
   return VYN_OK;
 }
 
+void vyn_zn3d_set_bass(vyn_zn3d_state* zn3d, const vyn_grhd_settings* settings) {
+  vyn_grhd_set(zn3d->core->bass, settings);
+}
+
+void vyn_zn3d_set_bass_reference_factor(vyn_zn3d_state* zn3d, float factor) {
+  vyn_grhd_set_reference_factor(zn3d->core->bass, factor);
+}
+
+void vyn_zn3d_set_definition(vyn_zn3d_state* zn3d, uint32_t enable, float level) {
+  vyn_zn3d_core& core = *zn3d->core;
+  core.definitionL.enable = core.definitionR.enable = enable;
+  core.definitionL.level = core.definitionR.level = level;
+}
+
+void vyn_zn3d_set_custom_speaker(vyn_zn3d_state* zn3d, const float coefs[kGrhdCustomFloats]) {
+  vyn_grhd_set_custom(zn3d->core->bass, coefs);
+}
+
 void vyn_zn3d_set_space_hpf_custom(vyn_zn3d_state* zn3d, const float coefs[kSpaceHpfCustomFloats]) {
   vyn_zn3d_core_set_space_hpf_custom(zn3d->core, coefs);
 }

@@ -89,6 +89,14 @@ int vyn_zn3d_set_bass_clarity(vyn_zn3d_state* zn3d, float level);               
 int vyn_zn3d_set_focus_level(vyn_zn3d_state* zn3d, float level);                               // 0..1
 int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay);                                       // 0..128
 
+// Unchecked: the suite checks the ranges.
+void vyn_zn3d_set_bass(vyn_zn3d_state* zn3d, const vyn_grhd_settings* settings);
+void vyn_zn3d_set_bass_reference_factor(vyn_zn3d_state* zn3d, float factor);
+void vyn_zn3d_set_definition(vyn_zn3d_state* zn3d, uint32_t enable, float level);  // both channels
+
+// The bass enhancement's filters for the custom size.
+void vyn_zn3d_set_custom_speaker(vyn_zn3d_state* zn3d, const float coefs[kGrhdCustomFloats]);
+
 // The Space HPF's filter for its custom cutoff.
 void vyn_zn3d_set_space_hpf_custom(vyn_zn3d_state* zn3d, const float coefs[kSpaceHpfCustomFloats]);
 
