@@ -239,16 +239,13 @@ int vyn_cv3d_set_bass_block(vyn_cv3d_state* suite, const vyn_cv3d_bass_settings*
 
 int vyn_cv3d_set_surround_block(vyn_cv3d_state* suite, const vyn_cv3d_surround_settings* surround) {
   if (!valid(*surround)) return VYN_ERR_RANGE;
-  vyn_zn3d_core& core = *suite->zn3d->core;
-  core.dialogClarity.enable = surround->dialogClarityEnable;
-  core.dialogClarity.level = surround->dialogClarityLevel;
-  core.ambiraLevel = surround->ambiraLevel;
-  core.vyn3d->space = surround->spaceLevel;
-  core.vyn3d->centre = surround->centreLevel;
-  vyn_zn3d_set_focus_level(suite->zn3d, surround->focusLevel);
-  core.spaceHpf->header.enable = surround->spaceHpfEnable != 0;
-  vyn_zn3d_spacehpf_set_cutoff(core.spaceHpf, surround->spaceHpfCutoff);
-  suite->zn3d->surroundBoost = surround->surroundBoost;
+  vyn_zn3d_state* zn3d = suite->zn3d;
+  vyn_zn3d_set_dialog_clarity(zn3d, surround->dialogClarityEnable, surround->dialogClarityLevel);
+  vyn_zn3d_set_ambira_level(zn3d, surround->ambiraLevel);
+  vyn_zn3d_set_vyn3d_levels(zn3d, surround->spaceLevel, surround->centreLevel);
+  vyn_zn3d_set_focus_level(zn3d, surround->focusLevel);
+  vyn_zn3d_set_space_hpf(zn3d, surround->spaceHpfEnable != 0, surround->spaceHpfCutoff);
+  zn3d->surroundBoost = surround->surroundBoost;
   return VYN_OK;
 }
 

@@ -231,8 +231,7 @@ void setCoreDefaults(vyn_zn3d_core& core) {
   core.ambiraLevel = 1.0f;
   core.dialogClarity.level = 0.4f;
   core.definitionL.level = core.definitionR.level = 0.0f;
-  core.spaceHpf->header.enable = 1;
-  vyn_zn3d_spacehpf_set_cutoff(core.spaceHpf, 1);
+  vyn_zn3d_core_set_space_hpf(&core, 1, 1);
   core.bass->level = 0.4f;
   vyn_grhd_set_sizes(core.bass, 1, 1);
 }
@@ -321,6 +320,21 @@ void vyn_zn3d_set_definition(vyn_zn3d_state* zn3d, uint32_t enable, float level)
   vyn_zn3d_core& core = *zn3d->core;
   core.definitionL.enable = core.definitionR.enable = enable;
   core.definitionL.level = core.definitionR.level = level;
+}
+
+void vyn_zn3d_set_dialog_clarity(vyn_zn3d_state* zn3d, uint32_t enable, float level) {
+  zn3d->core->dialogClarity.enable = enable;
+  zn3d->core->dialogClarity.level = level;
+}
+
+void vyn_zn3d_set_ambira_level(vyn_zn3d_state* zn3d, float level) { zn3d->core->ambiraLevel = level; }
+
+void vyn_zn3d_set_vyn3d_levels(vyn_zn3d_state* zn3d, float space, float centre) {
+  vyn_zn3d_core_set_vyn3d_levels(zn3d->core, space, centre);
+}
+
+int vyn_zn3d_set_space_hpf(vyn_zn3d_state* zn3d, uint32_t enable, uint32_t cutoff) {
+  return vyn_zn3d_core_set_space_hpf(zn3d->core, enable, cutoff);
 }
 
 void vyn_zn3d_set_custom_speaker(vyn_zn3d_state* zn3d, const float coefs[kGrhdCustomFloats]) {

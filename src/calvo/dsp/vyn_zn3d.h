@@ -93,6 +93,12 @@ int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay);                        
 void vyn_zn3d_set_bass(vyn_zn3d_state* zn3d, const vyn_grhd_settings* settings);
 void vyn_zn3d_set_bass_reference_factor(vyn_zn3d_state* zn3d, float factor);
 void vyn_zn3d_set_definition(vyn_zn3d_state* zn3d, uint32_t enable, float level);  // both channels
+void vyn_zn3d_set_dialog_clarity(vyn_zn3d_state* zn3d, uint32_t enable, float level);
+void vyn_zn3d_set_ambira_level(vyn_zn3d_state* zn3d, float level);
+void vyn_zn3d_set_vyn3d_levels(vyn_zn3d_state* zn3d, float space, float centre);
+
+// VYN_ERR_RANGE for a cutoff above kSpaceHpfCustomCutoff, which is then left as it was.
+int vyn_zn3d_set_space_hpf(vyn_zn3d_state* zn3d, uint32_t enable, uint32_t cutoff);
 
 // The bass enhancement's filters for the custom size.
 void vyn_zn3d_set_custom_speaker(vyn_zn3d_state* zn3d, const float coefs[kGrhdCustomFloats]);

@@ -203,6 +203,16 @@ int vyn_zn3d_core_init_32000(vyn_zn3d_core* core) { return init(*core, k32000); 
 int vyn_zn3d_core_init_44100(vyn_zn3d_core* core) { return init(*core, k44100); }
 int vyn_zn3d_core_init_48000(vyn_zn3d_core* core) { return init(*core, k48000); }
 
+void vyn_zn3d_core_set_vyn3d_levels(vyn_zn3d_core* core, float space, float centre) {
+  core->vyn3d->space = space;
+  core->vyn3d->centre = centre;
+}
+
+int vyn_zn3d_core_set_space_hpf(vyn_zn3d_core* core, uint32_t enable, uint32_t cutoff) {
+  core->spaceHpf->header.enable = enable;
+  return vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, cutoff);
+}
+
 void vyn_zn3d_core_set_space_hpf_custom(vyn_zn3d_core* core, const float coefs[kSpaceHpfCustomFloats]) {
   vyn_zn3d_spacehpf_set_custom(core->spaceHpf, coefs);
 }

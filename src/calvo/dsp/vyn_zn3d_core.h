@@ -63,6 +63,13 @@ int vyn_zn3d_core_init_32000(vyn_zn3d_core* core);
 int vyn_zn3d_core_init_44100(vyn_zn3d_core* core);
 int vyn_zn3d_core_init_48000(vyn_zn3d_core* core);
 
+// The VYN3D stage's weights of the difference and of the sum. Unchecked: the suite checks the ranges.
+void vyn_zn3d_core_set_vyn3d_levels(vyn_zn3d_core* core, float space, float centre);
+
+// Switches the Space HPF and selects its cutoff; VYN_ERR_RANGE for a cutoff above kSpaceHpfCustomCutoff,
+// which is then left as it was.
+int vyn_zn3d_core_set_space_hpf(vyn_zn3d_core* core, uint32_t enable, uint32_t cutoff);
+
 // The Space HPF's filter for its custom cutoff.
 void vyn_zn3d_core_set_space_hpf_custom(vyn_zn3d_core* core, const float coefs[kSpaceHpfCustomFloats]);
 
