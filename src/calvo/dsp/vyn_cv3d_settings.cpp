@@ -253,7 +253,7 @@ int vyn_cv3d_set_headphone_block(vyn_cv3d_state* suite, const vyn_cv3d_headphone
   if (!valid(*headphone)) return VYN_ERR_RANGE;
   vyn_rvhp_state& rvhp = *suite->rvhp;
   rvhp.decoderOn = headphone->decoderOn;
-  rvhp.decoder->mode = headphone->decoderMode;
+  vyn_rvhp_set_decoder_mode(&rvhp, headphone->decoderMode);
   rvhp.dialogClarity.enable = headphone->dialogClarityEnable;
   rvhp.dialogClarity.level = headphone->dialogClarityLevel;
   return VYN_OK;

@@ -126,6 +126,8 @@ int vyn_rvhp_set_bass_sizes(vyn_rvhp_state* rvhp, uint32_t audioSize, uint32_t a
   return vyn_grhd_set_sizes(rvhp->bass, audioSize, analysisSize);
 }
 
+void vyn_rvhp_set_decoder_mode(vyn_rvhp_state* rvhp, uint32_t mode) { rvhp->decoder->mode = mode; }
+
 void vyn_rvhp_set_bass(vyn_rvhp_state* rvhp, const vyn_grhd_settings* settings) {
   vyn_grhd_set(rvhp->bass, settings);
 }

@@ -40,6 +40,7 @@ int vyn_rvhp_set_bass_clarity(vyn_rvhp_state* rvhp, float level);
 int vyn_rvhp_set_bass_sizes(vyn_rvhp_state* rvhp, uint32_t audioSize, uint32_t analysisSize);
 
 // Unchecked: the suite checks the ranges.
+void vyn_rvhp_set_decoder_mode(vyn_rvhp_state* rvhp, uint32_t mode);  // VYN_RVD_CINEMA, _MUSIC or _MONO
 void vyn_rvhp_set_bass(vyn_rvhp_state* rvhp, const vyn_grhd_settings* settings);
 void vyn_rvhp_set_bass_reference_factor(vyn_rvhp_state* rvhp, float factor);
 
