@@ -40,8 +40,10 @@ bool valid(const vyn_cv3d_bass_settings& bass) {
 }
 
 bool valid(const vyn_cv3d_geq_settings& geq) {
-  return std::all_of(geq.bandGain.begin(), geq.bandGain.end(),
-                     [](float gain) { return within(gain, kGeqLeastBandGain, kGeqMostBandGain); });
+  return std::all_of(geq.bandGain.begin(), geq.bandGain.end(), [](float gain) {
+    const auto wide = static_cast<double>(gain);  // false for a NaN
+    return wide >= kGeqLeastBandGain && wide <= kGeqMostBandGain;
+  });
 }
 
 bool valid(const vyn_cv3d_aeq_settings& aeq) { return unit(aeq.bypassGain); }

@@ -9,9 +9,10 @@ inline constexpr size_t kGeqBands = 5;
 inline constexpr size_t kGeqStages = 7;
 
 // A band's gain as the host is offered it, and the linear gains that are accepted: +-15 dB, rounded outwards.
+// The bounds are the decimals themselves: a gain is compared with them in double precision.
 inline constexpr float kGeqBandRangeDb = 15.0f;
-inline constexpr float kGeqLeastBandGain = 0.176f;
-inline constexpr float kGeqMostBandGain = 5.631f;
+inline constexpr double kGeqLeastBandGain = 0.176;
+inline constexpr double kGeqMostBandGain = 5.631;
 
 struct vyn_geq_tables {
   std::array<float, kGeqStages> crossover;  // each stage's all-pass coefficient

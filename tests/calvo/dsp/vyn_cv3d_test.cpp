@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 
 #include "VYNTechUtility.h"
 #include "measure.h"
@@ -185,6 +186,18 @@ TEST_F(Suite, AcceptsTheBandAndOutputGainsThatTheHostIsOffered) {
     vyn_cv3d_limiter_settings limiter = settings.limiter;
     limiter.outputGain = linear(db - kGeqBandRangeDb + kLimiterMaxOutputDb);
     EXPECT_EQ(vyn_cv3d_set_limiter(suite, &limiter), result) << db;
+  }
+}
+
+// The band gains' bounds are decimals, 0.176 and 5.631; the nearest floats lie inside them and are refused.
+TEST_F(Suite, RefusesABandGainJustOutsideItsDecimalBounds) {
+  for (const auto& [gain, result] : {std::pair{0.176f, VYN_ERR_RANGE},
+                                     {std::nextafter(0.176f, 1.0f), VYN_OK},
+                                     {5.631f, VYN_ERR_RANGE},
+                                     {std::nextafter(5.631f, 0.0f), VYN_OK}}) {
+    vyn_cv3d_geq_settings geq = settings.geq;
+    geq.bandGain[4] = gain;
+    EXPECT_EQ(vyn_cv3d_set_geq(suite, &geq), result) << std::setprecision(9) << gain;
   }
 }
 
