@@ -127,6 +127,22 @@ TEST_F(Routing, PlaysEachChannelOnTheLoudspeakerOfItsPosition) {
   }
 }
 
+// An 11.1 room has no surround pair, but 5.0, 5.1 and 4.1 find all their loudspeakers in its 7.1.
+TEST_F(Routing, PlaysAFileInALargerLayoutWhenTheRoomLacksTheLoudspeakersOfTheSmallest) {
+  const Heard kL{{L, 1}}, kR{{R, 1}}, kC{{C, 1}}, kLfe{{LFE, 1}}, kSideL{{SideL, 1}}, kSideR{{SideR, 1}};
+  const Case cases[] = {
+      {"5.0", 0, {kL, kR, kC, kSideL, kSideR}},
+      {"5.1", 0x3F, {kL, kR, kC, kLfe, kSideL, kSideR}},
+      {"4.1", 0x3B, {kL, kR, kLfe, kSideL, kSideR}},
+  };
+  for (const auto& [layout, mask, byChannel] : cases) {
+    const std::vector<Heard> heard = Play(byChannel.size(), mask, 1);
+    for (size_t channel = 0; channel < byChannel.size(); ++channel)
+      EXPECT_TRUE(SameHeard(heard[channel], byChannel[channel]))
+          << layout << " with mask " << mask << ", channel " << channel << ": " << Describe(heard[channel]);
+  }
+}
+
 TEST_F(Routing, RefusesAMaskOrACountWithNoPlaceAndNamesTheLayoutsThatHaveOne) {
   const std::pair<uint32_t, size_t> cases[] = {{0x803, 3}, {0x2003, 3}, {0, 1}, {0, 3}, {0, 7}, {0x7, 4}};
   for (const auto& [mask, channels] : cases) {

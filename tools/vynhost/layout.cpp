@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -215,10 +216,12 @@ std::vector<Position> usualPositions(uint32_t channels) {
   }
 }
 
-Routing routeForVirtualiser(std::span<const Position> positions, const std::string& fileName) {
+std::vector<Routing> routesForVirtualiser(std::span<const Position> positions, const std::string& fileName) {
+  std::vector<Routing> routes;
   for (const Layout& layout : layouts()) {
-    if (auto routing = routeInto(layout, positions)) return *routing;
+    if (auto routing = routeInto(layout, positions)) routes.push_back(*std::move(routing));
   }
+  if (!routes.empty()) return routes;
   const Layout& largest = layouts().back();
   const auto homeless =
       std::ranges::find_if(positions, [&](Position position) { return !place(position, largest, false); });

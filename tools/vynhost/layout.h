@@ -56,10 +56,10 @@ struct Routing {
 // The layouts that "ZOR NEB" plays, smallest first, as a user reads them.
 extern const char* const kPlayedLayouts;
 
-// The smallest layout that has a place for every position, and how the file's channels reach it. A
-// position between two loudspeakers of the layout plays on both, 3 dB down. Throws, naming the layouts,
+// Each layout that has a place for every position, smallest first, and how the file's channels reach it.
+// A position between two loudspeakers of the layout plays on both, 3 dB down. Throws, naming the layouts,
 // if there is no such layout.
-Routing routeForVirtualiser(std::span<const Position> positions, const std::string& fileName);
+std::vector<Routing> routesForVirtualiser(std::span<const Position> positions, const std::string& fileName);
 
 // Each file channel to the technology's channel of the same index.
 Routing routeUnchanged(uint32_t channels);

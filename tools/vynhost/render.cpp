@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <span>
@@ -65,8 +66,10 @@ class ChannelList {
   std::vector<VYNChannelNode> m_Nodes;
 };
 
-Routing routingFor(const std::string& technology, const SoundReader& reader, const std::string& fileName) {
-  if (technology != "ZOR NEB") return routeUnchanged(reader.channels());
+// The ways in which the technology can take the file's channels, the first preferred.
+std::vector<Routing> routesFor(const std::string& technology, const SoundReader& reader,
+                               const std::string& fileName) {
+  if (technology != "ZOR NEB") return {routeUnchanged(reader.channels())};
   const std::vector<int> map = reader.channelMap();
   if (map.empty()) {
     const std::vector<Position> usual = usualPositions(reader.channels());
@@ -77,7 +80,7 @@ Routing routingFor(const std::string& technology, const SoundReader& reader, con
                                " and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
                                ", which need 2, 5, 6, 8 or 12 channels without a mask");
     }
-    return routeForVirtualiser(usual, fileName);
+    return routesForVirtualiser(usual, fileName);
   }
   std::vector<Position> positions;
   for (const int entry : map) {
@@ -87,7 +90,7 @@ Routing routingFor(const std::string& technology, const SoundReader& reader, con
     }
     positions.push_back(positionOfChannelMap(entry));
   }
-  return routeForVirtualiser(positions, fileName);
+  return routesForVirtualiser(positions, fileName);
 }
 
 // Frames in the output, whose blocks run on until the flush is complete.
@@ -129,14 +132,15 @@ void render(const Library& library, const RenderJob& job) {
               << " frames, though its header claims " << *claimed << "; rendering the "
               << reader.frames().value_or(0) << '\n';
   }
-  const Routing routing = routingFor(job.technology, reader, job.input);
-  const auto channels = static_cast<uint32_t>(routing.feeds.size());
+  const std::vector<Routing> routes = routesFor(job.technology, reader, job.input);
+  const auto channelsOf = [](const Routing& route) { return static_cast<uint32_t>(route.feeds.size()); };
 
-  const Library::Technology technology = library.create(job.technology);
+  Library::Technology technology = library.create(job.technology);
   if (technology->GetBlockSize() == 0)
     throw std::runtime_error(quoted(job.technology) + " has no block size");
-  const Session session{library, job.technology, channels, reader.rate(), routing.layout, job.input};
-  if (!technology->Init(channels, reader.rate())) throw std::runtime_error(session.whyInitRefused());
+  const Session session{library,       job.technology,        channelsOf(routes.front()),
+                        reader.rate(), routes.front().layout, job.input};
+  if (!technology->Init(session.channels, reader.rate())) throw std::runtime_error(session.whyInitRefused());
 
   std::vector<Setting> settings;
   for (const std::string& text : job.settings) {
@@ -148,8 +152,22 @@ void render(const Library& library, const RenderJob& job) {
     }
     settings.push_back(setting);
   }
-  if (!session.playsSilence(settings, channels))
-    throw std::runtime_error(session.whySilenceRefused(settings));
+  // A room may lack loudspeakers of the smallest layout and have them in a larger one: an 11.1 room has no
+  // surround pair for 5.1, but has the side pair of its 7.1.
+  const auto route = std::ranges::find_if(routes, [&](const Routing& candidate) {
+    return session.playsSilence(settings, channelsOf(candidate));
+  });
+  if (route == routes.end()) throw std::runtime_error(session.whySilenceRefused(settings));
+  const Routing& routing = *route;
+  if (route != routes.begin()) {
+    const DebugCapture quiet(true);
+    technology = library.create(job.technology);
+    bool taken = technology->Init(channelsOf(routing), reader.rate());
+    for (const Setting& setting : settings)
+      taken =
+          taken && trySetting(*technology, findParameter(*technology, setting.name), setting.value, false);
+    if (!taken) throw std::runtime_error(session.whySilenceRefused(settings));
+  }
 
   StereoWriter writer(job.output, reader.rate(), outputFrames(reader.frames(), technology->GetBlockSize()));
   stream(*technology, routing, reader, writer);
