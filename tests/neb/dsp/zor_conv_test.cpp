@@ -97,6 +97,27 @@ TEST(Convolution, ADeferredFilterIsSilentUntilItsLastPartitionIsTransformed) {
   EXPECT_LT(MaxDifference(ear.Run({input}), Delayed(input, 1100)), 1e-5);
 }
 
+// Only the partitions up to the last sample that is not 0 are heard, so each load counts them afresh.
+TEST(Convolution, EachLoadIsHeardToItsLastSampleAfterALongerOrShorterOne) {
+  const Signal input = Noise(3072);
+  for (const uint8_t kind : {ZOR_FILTER_I16, ZOR_FILTER_F32, ZOR_FILTER_SPECTRUM}) {
+    Convolver ear(1500, 512, kind);  // three partitions
+    const auto load = [&](const Signal& response) {
+      const std::vector<int16_t> words(response.begin(), response.end());
+      const void* samples = kind == ZOR_FILTER_I16 ? static_cast<const void*>(words.data()) : response.data();
+      ASSERT_EQ(zor_conv_filter_load(ear.filters[0], samples, 0, ear.fft, ear.scratch), ZOR_OK);
+      zor_conv_acc_clear(ear.acc);
+      std::fill(ear.overlap.begin(), ear.overlap.end(), 0.0f);
+    };
+    for (const size_t delay : {100, 1100, 600, 0, 1499}) {
+      load(Impulse(1500, delay));
+      EXPECT_LT(MaxDifference(ear.Run({input}), Delayed(input, delay)), 1e-5) << delay << ", kind " << +kind;
+    }
+    load(Signal(1500));
+    EXPECT_EQ(Peak(ear.Run({input})), 0) << "kind " << +kind;
+  }
+}
+
 TEST(Convolution, ClearingDropsTheTail) {
   Convolver ear(1024, 512, ZOR_FILTER_SPECTRUM);
   zor_conv_filter_load(ear.filters[0], Impulse(1024, 600).data(), 0, ear.fft, ear.scratch);
