@@ -92,15 +92,14 @@ simd::Float4 fitForEngine(simd::Float4 x) {
   return reinterpret_cast<simd::Float4>(clamped & finite);
 }
 
-void copyFitForEngine(const void*& source, size_t sourceStride, float* to, size_t frames) {
-  const auto* from = static_cast<const float*>(source);
+// `from` may be `to`.
+void copyFitForEngine(const float* from, size_t sourceStride, float* to, size_t frames) {
   size_t i = 0;
   if (sourceStride == 1) {
     for (; i + simd::kLanes<simd::Float4> <= frames; i += simd::kLanes<simd::Float4>)
       simd::store(to + i, fitForEngine(simd::load<simd::Float4>(from + i)));
   }
   for (; i < frames; ++i) to[i] = fitForEngine(from[i * sourceStride]);
-  source = from + frames * sourceStride;
 }
 
 // Both in the order of the format codes.
@@ -133,8 +132,12 @@ int32_t zor_convert_input_samples(const void** source, uint32_t sourceStride, ui
   }
   for (uint32_t channel = 0; channel < channels; ++channel) {
     if (!source[channel] || !destination[channel]) return ZOR_ERR_VALUE;
-    copyFitForEngine(source[channel], sourceStride, destination[channel], frames);
+    const auto* from = static_cast<const float*>(source[channel]);
+    copyFitForEngine(from, sourceStride, destination[channel], frames);
+    source[channel] = from + size_t{frames} * sourceStride;
     destination[channel] += frames;
   }
   return ZOR_OK;
 }
+
+void zor_fit_input_samples(float* samples, uint32_t count) { copyFitForEngine(samples, 1, samples, count); }

@@ -19,3 +19,6 @@ int32_t zor_convert_samples(const void** source, uint32_t sourceStride, uint32_t
 // Samples of the other formats are always fit.
 int32_t zor_convert_input_samples(const void** source, uint32_t sourceStride, uint32_t sourceFormat,
                                   float** destination, uint32_t channels, uint32_t frames);
+
+// In place, as zor_convert_input_samples leaves floats.
+void zor_fit_input_samples(float* samples, uint32_t count);

@@ -103,9 +103,10 @@ int32_t setRate(ZorNebEngine& engine, uint32_t rate) {
 
 int32_t runBlock(ZorNebInstance& instance) {
   zor_frame_adapter_start_block(&instance.adapter);
-  return zor_neb_engine_process(instance.engine, instance.inputBlocks.data(), instance.outputBlocks.data(),
-                                instance.inputChannels, static_cast<uint32_t>(instance.inputChannelMask),
-                                kNebBlockSize, instance.workBuffer);
+  // The adapter made the input fit as it copied it in.
+  return zor_neb_engine_process_fit_input(
+      instance.engine, instance.inputBlocks.data(), instance.outputBlocks.data(), instance.inputChannels,
+      static_cast<uint32_t>(instance.inputChannelMask), kNebBlockSize, instance.workBuffer);
 }
 
 }  // namespace

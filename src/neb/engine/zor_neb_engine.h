@@ -108,11 +108,16 @@ int32_t zor_neb_engine_set_param(ZorNebEngine* engine, uint32_t id, const void* 
 int32_t zor_neb_engine_set_room_model(ZorNebEngine* engine, const void* record, float* scratch);
 int32_t zor_neb_engine_set_headphone_eq(ZorNebEngine* engine, const void* record, float* scratch);
 
-// Exactly one block; the input is overwritten. Inputs beyond the bits of the mask are not heard. The input
-// is finite and within +-kZorMaxInput, as zor_convert_input_samples leaves it.
+// Exactly one block; the input is overwritten. Inputs beyond the bits of the mask are not heard. Input that
+// is not finite counts as 0, and input beyond +-kZorMaxInput as that limit.
 // ZOR_ERR_INVALID_ARG, with no output written, if the mask names inputs that are not there, if a filter in
 // use was made for another rate, or if the room has no loudspeaker for an input other than an LFE.
 int32_t zor_neb_engine_process(ZorNebEngine* engine, float* const in[], float* const out[kZorEars],
                                uint32_t channels, uint32_t mask, uint32_t frames, void* work);
+
+// The same for input that is finite and within +-kZorMaxInput already, as zor_convert_input_samples leaves
+// it, which is then not looked at again.
+int32_t zor_neb_engine_process_fit_input(ZorNebEngine* engine, float* const in[], float* const out[kZorEars],
+                                         uint32_t channels, uint32_t mask, uint32_t frames, void* work);
 
 inline bool isUsable(const ZorNebEngine* engine) { return engine && engine->room.fft; }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zor_channel_mask.h"
+#include "zor_convert.h"
 #include "zor_neb_engine.h"
 
 namespace {
@@ -174,10 +175,8 @@ bool isValidBlock(float* const in[], float* const out[], uint32_t channels, uint
          std::count(in, in + channels, nullptr) == 0;
 }
 
-}  // namespace
-
-int32_t zor_neb_engine_process(ZorNebEngine* engine, float* const in[], float* const out[kZorEars],
-                               uint32_t channels, uint32_t mask, uint32_t frames, void* work) {
+int32_t processBlock(ZorNebEngine* engine, float* const in[], float* const out[kZorEars], uint32_t channels,
+                     uint32_t mask, uint32_t frames, void* work, bool inputIsFit) {
   if (!isUsable(engine) || !work || !isValidBlock(in, out, channels, mask, frames))
     return ZOR_ERR_INVALID_ARG;
   if (!zor_neb_engine_check_rates(*engine)) return ZOR_ERR_INVALID_ARG;
@@ -185,6 +184,10 @@ int32_t zor_neb_engine_process(ZorNebEngine* engine, float* const in[], float* c
   const std::span inputs(in, channels);
   const Ears ears(out, kZorEars);
 
+  // A sample that is not finite would stay in the reverberator for ever.
+  if (!inputIsFit) {
+    for (float* input : inputs) zor_fit_input_samples(input, kNebBlockSize);
+  }
   if (engine->linearGain != 1) {
     for (float* input : inputs) zor_vec_scale(input, engine->linearGain, kNebBlockSize);
   }
@@ -208,4 +211,16 @@ int32_t zor_neb_engine_process(ZorNebEngine* engine, float* const in[], float* c
 
   if (engine->settings.limiter) zor_limiter_process(out, kZorEars, frames, &engine->limiter);
   return ZOR_OK;
+}
+
+}  // namespace
+
+int32_t zor_neb_engine_process(ZorNebEngine* engine, float* const in[], float* const out[kZorEars],
+                               uint32_t channels, uint32_t mask, uint32_t frames, void* work) {
+  return processBlock(engine, in, out, channels, mask, frames, work, false);
+}
+
+int32_t zor_neb_engine_process_fit_input(ZorNebEngine* engine, float* const in[], float* const out[kZorEars],
+                                         uint32_t channels, uint32_t mask, uint32_t frames, void* work) {
+  return processBlock(engine, in, out, channels, mask, frames, work, true);
 }

@@ -372,6 +372,33 @@ TEST(NebEngine, WholeSettingsApplyUpToTheFirstBadFieldAndResetToTheDefaults) {
   EXPECT_EQ(neb.Get(ZOR_PARAM_NEB_DELAYEDMODE_PARAM_I32), 3);
 }
 
+// As the handle does for what it copies in, with the reverberator and the limiter on.
+TEST(NebEngine, WithoutTheHandleInputThatIsNotFiniteCountsAsSilenceAndHugeInputIsLimited) {
+  const auto render = [](size_t at, float sample) {
+    std::vector<uint64_t> memory((zor_neb_engine_get_memory_size(&kNebStandardConfig) + 7) / 8);
+    std::vector<uint64_t> work((zor_neb_engine_get_work_size(&kNebStandardConfig) + 7) / 8);
+    ZorNebEngine* engine = nullptr;
+    EXPECT_EQ(zor_neb_engine_create(&engine, memory.data(), nullptr, &kNebStandardConfig), ZOR_OK);
+    const int32_t on = 1, gain = -3000;
+    EXPECT_EQ(zor_neb_engine_set_param(engine, ZOR_PARAM_NEB_BYPASS_CONV_I32, &on, nullptr), ZOR_OK);
+    EXPECT_EQ(zor_neb_engine_set_param(engine, ZOR_PARAM_NEB_GAIN_I32, &gain, nullptr), ZOR_OK);
+    Channels input = NoiseChannels(2, 1024);
+    input[1][at] = sample;
+    StereoSignal output{Signal(1024), Signal(1024)};
+    for (size_t start = 0; start < 1024; start += 512) {
+      float* in[] = {&input[0][start], &input[1][start]};
+      float* out[] = {&output.left[start], &output.right[start]};
+      EXPECT_EQ(zor_neb_engine_process(engine, in, out, 2, 0x6, 512, work.data()), ZOR_OK);
+    }
+    return output;
+  };
+  const struct {
+    size_t at;
+    float sample, countsAs;
+  } kCases[] = {{0, NAN, 0}, {5, INFINITY, 0}, {10, -INFINITY, 0}, {511, 3e38f, 1e9f}, {7, -1.001e9f, -1e9f}};
+  for (const auto& c : kCases) EXPECT_TRUE(render(c.at, c.sample) == render(c.at, c.countsAs)) << c.sample;
+}
+
 TEST(NebEngine, WithoutTheHandleItChecksItsMemoryAndItsBlocks) {
   std::vector<uint8_t> memory, work(zor_neb_engine_get_work_size(&kNebStandardConfig));
   const ZorNebAllocator allocator{[](uint32_t size, void* context) -> void* {
