@@ -182,6 +182,42 @@ int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const Z
   return ZOR_OK;
 }
 
+int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], const float* spectrum,
+                              const ZorConvFilter* const filters[], size_t count, const ZorFft* fft,
+                              void* scratch) {
+  const float* partitions[kZorMacGroup];
+  float* slots[kZorMacGroup];
+  size_t grouped = 0;
+  const auto addGroup = [&] {
+    if (grouped > 0)
+      zorFastestKernels().multiplyAccumulateGroup(spectrum, partitions, slots, grouped,
+                                                  filters[0]->partitionSize);
+    grouped = 0;
+  };
+
+  int32_t firstError = ZOR_OK;
+  for (size_t f = 0; f < count; ++f) {
+    const ZorConvFilter& filter = *filters[f];
+    // Only spectra of one size share a pass.
+    if (filter.kind != ZOR_FILTER_SPECTRUM || filter.partitionSize != filters[0]->partitionSize) {
+      const int32_t result = zor_conv_acc_mac(acc[f], spectrum, &filter, fft, scratch);
+      if (firstError == ZOR_OK) firstError = result;
+      continue;
+    }
+    if (!zor_conv_filter_ready(&filter)) {
+      if (firstError == ZOR_OK) firstError = ZOR_ERR_UNSUPPORTED;
+      continue;
+    }
+    for (uint32_t p = 0; p < filter.heardCount; ++p) {
+      partitions[grouped] = partition<float>(filter, p);
+      slots[grouped] = slot(*acc[f], p);
+      if (++grouped == kZorMacGroup) addGroup();
+    }
+  }
+  addGroup();
+  return firstError;
+}
+
 int32_t zor_conv_acc_output(ZorConvAccumulator* acc, float* out, float* overlap, const ZorFft* fft,
                             float* scratch) {
   float* current = slot(*acc, 0);

@@ -73,6 +73,13 @@ int32_t zor_conv_acc_clear(ZorConvAccumulator* acc);
 int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const ZorConvFilter* filter,
                          const ZorFft* fft, void* scratch);
 
+// The same as zor_conv_acc_mac() for each accumulator and its filter in turn, and answers the first error
+// of those calls; but it reads the spectrum once for several partitions. The accumulators are `count`
+// different objects.
+int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], const float* spectrum,
+                              const ZorConvFilter* const filters[], size_t count, const ZorFft* fft,
+                              void* scratch);
+
 // Writes one block and moves on to the next. `overlap` is a block of floats that starts as zeros and is
 // kept from call to call. Passes on a transform's error.
 int32_t zor_conv_acc_output(ZorConvAccumulator* acc, float* out, float* overlap, const ZorFft* fft,

@@ -15,6 +15,11 @@ struct ZorKernels {
                   float* scratch);
   // acc += x h, bin by bin, over packed spectra.
   void (*multiplyAccumulate)(const float* x, const float* h, float* acc, size_t points);
+  // The same for acc[j] and h[j], j = 0 .. count - 1, with count from 1 to kZorMacGroup, in one pass that
+  // reads x once. Each acc[j] comes out as the call above leaves it. No accumulator may overlap another
+  // array.
+  void (*multiplyAccumulateGroup)(const float* x, const float* const* h, float* const* acc, size_t count,
+                                  size_t points);
   // An all-pass over a stretch in which its delay line does not wrap.
   void (*allpass)(float* samples, float* line, size_t count, float g, float oneMinusGSquared);
 };
@@ -30,3 +35,5 @@ const ZorKernels& zorFastestKernels();
 //   for k = 1 .. 7, e^(-2 pi i k p / points) for p = 0 .. points/8 - 1, for the radix-8 passes;
 //   -i e^(-pi i k / points) for k = 1 .. points/2, which turns the complex transform into the real one.
 inline constexpr size_t kZorRadix = 8;
+
+inline constexpr size_t kZorMacGroup = 4;

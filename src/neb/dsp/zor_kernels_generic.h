@@ -241,6 +241,43 @@ struct Kernels {
     acc[points] = last;
   }
 
+  template <size_t Count>
+  static void multiplyAccumulateEach(const float* x, const float* const* filters, float* const* sums,
+                                     size_t points) {
+    const float* h[Count];
+    float* acc[Count];
+    float first[Count], last[Count];
+    unrolled<Count>([&](size_t j) {
+      h[j] = filters[j];
+      acc[j] = sums[j];
+      first[j] = acc[j][0] + x[0] * h[j][0];
+      last[j] = acc[j][points] + separatelyRounded(x[points] * h[j][points]);
+    });
+    for (size_t i = 0; i < points; i += kLanes) {
+      const Z a = Z::loadSplit(x + i, points);
+      unrolled<Count>([&](size_t j) {
+        const Z b = Z::loadSplit(h[j] + i, points);
+        Z sum = Z::loadSplit(acc[j] + i, points);
+        sum.re = sum.re + a.re * b.re - a.im * b.im;
+        sum.im = sum.im + a.im * b.re + a.re * b.im;
+        sum.storeSplit(acc[j] + i, points);
+      });
+    }
+    unrolled<Count>([&](size_t j) {
+      acc[j][0] = first[j];
+      acc[j][points] = last[j];
+    });
+  }
+
+  static void multiplyAccumulateGroup(const float* x, const float* const* h, float* const* acc, size_t count,
+                                      size_t points) {
+    static_assert(kZorMacGroup == 4);
+    if (count == 4) multiplyAccumulateEach<4>(x, h, acc, points);
+    if (count == 3) multiplyAccumulateEach<3>(x, h, acc, points);
+    if (count == 2) multiplyAccumulateEach<2>(x, h, acc, points);
+    if (count == 1) multiplyAccumulateEach<1>(x, h, acc, points);
+  }
+
   static void allpass(float* samples, float* line, size_t count, float g, float oneMinusGSquared) {
     // Adding this and taking it away again turns a subnormal number into 0.
     constexpr float kGuard = 1e-18f;
@@ -254,7 +291,12 @@ struct Kernels {
     if constexpr (kLanes > 1) Kernels<float>::allpass(samples + i, line + i, count - i, g, oneMinusGSquared);
   }
 
-  static constexpr ZorKernels kTable{kZorRadix * kLanes, forward, inverse, multiplyAccumulate, allpass};
+  static constexpr ZorKernels kTable{.minPoints = kZorRadix * kLanes,
+                                     .forward = forward,
+                                     .inverse = inverse,
+                                     .multiplyAccumulate = multiplyAccumulate,
+                                     .multiplyAccumulateGroup = multiplyAccumulateGroup,
+                                     .allpass = allpass};
 };
 
 }  // namespace

@@ -127,10 +127,8 @@ bool fitToRoom(Feeds& feeds, const ZorNebRoomModelRecord& room) {
 void zor_neb_engine_convolve_channel(ZorNebEngine::Room& room, size_t channel, const float* feed,
                                      const ZorNebWork& work) {
   zor_fft_forward_packed(room.fft, feed, work.spectrum, work.scratch);
-  for (size_t ear = 0; ear < kZorEars; ++ear) {
-    zor_conv_acc_mac(room.accumulators[ear], work.spectrum, room.filters[channel][ear], room.fft,
-                     work.scratch);
-  }
+  zor_conv_acc_mac_each(room.accumulators.data(), work.spectrum, room.filters[channel].data(), kZorEars,
+                        room.fft, work.scratch);
 }
 
 // A loudspeaker without a feed costs nothing: its earlier blocks are already in the accumulators.

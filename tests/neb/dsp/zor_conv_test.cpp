@@ -118,6 +118,50 @@ TEST(Convolution, EachLoadIsHeardToItsLastSampleAfterALongerOrShorterOne) {
   }
 }
 
+// Two ears through their own filters from one spectrum, once together and once one by one. A filter that is
+// not ready is skipped and reported; the other ear is still added.
+TEST(Convolution, EarsAddedTogetherComeOutAsOneByOne) {
+  for (const uint8_t kind : {ZOR_FILTER_F32, ZOR_FILTER_SPECTRUM}) {
+    for (const bool leftReady : {true, false}) {
+      std::array<Signal, 2> outputs;
+      for (const bool together : {true, false}) {
+        std::vector<Convolver> ears;
+        for (uint32_t ear = 0; ear < 2; ++ear) {
+          ears.emplace_back(1500, 512, kind);  // three partitions, so that one group is not enough
+          const bool load = ear == 1 || leftReady || kind != ZOR_FILTER_SPECTRUM;
+          zor_conv_filter_load(ears[ear].filters[0], Noise(1500, 1, 5 + ear).data(), 0,
+                               load ? static_cast<const ZorFft*>(ears[ear].fft) : nullptr, ears[ear].scratch);
+        }
+        const Signal input = Noise(4 * 512);
+        Signal spectrum(1024);
+        std::array<ZorConvAccumulator*, 2> accumulators{ears[0].acc, ears[1].acc};
+        std::array<const ZorConvFilter*, 2> filters{ears[0].filters[0], ears[1].filters[0]};
+        const int32_t expected = leftReady || kind != ZOR_FILTER_SPECTRUM ? ZOR_OK : ZOR_ERR_UNSUPPORTED;
+        Signal& output = outputs[together];
+        output.assign(2 * input.size(), 0);
+        for (size_t start = 0; start < input.size(); start += 512) {
+          zor_fft_forward_packed(ears[0].fft, &input[start], spectrum.data(), ears[0].scratch);
+          if (together) {
+            EXPECT_EQ(zor_conv_acc_mac_each(accumulators.data(), spectrum.data(), filters.data(), 2,
+                                            ears[0].fft, ears[0].scratch),
+                      expected);
+          } else {
+            for (size_t ear = 0; ear < 2; ++ear)
+              zor_conv_acc_mac(accumulators[ear], spectrum.data(), filters[ear], ears[0].fft,
+                               ears[0].scratch);
+          }
+          for (size_t ear = 0; ear < 2; ++ear) {
+            zor_conv_acc_output(accumulators[ear], &output[ear * input.size() + start],
+                                ears[ear].overlap.data(), ears[ear].fft, ears[ear].scratch);
+          }
+        }
+      }
+      EXPECT_EQ(outputs[true], outputs[false]) << +kind << (leftReady ? "" : ", left not ready");
+      EXPECT_GT(Peak(outputs[true]), 1);
+    }
+  }
+}
+
 TEST(Convolution, ClearingDropsTheTail) {
   Convolver ear(1024, 512, ZOR_FILTER_SPECTRUM);
   zor_conv_filter_load(ear.filters[0], Impulse(1024, 600).data(), 0, ear.fft, ear.scratch);

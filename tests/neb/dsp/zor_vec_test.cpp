@@ -57,22 +57,57 @@ TEST(VectorLoops, ComplexProductsAccumulate) {
 
 // Packed spectra: the real parts, then the imaginary parts, with the last bin's real part in place of
 // the first bin's imaginary part.
+Signal PackedProductAdded(const Signal& x, const Signal& h, Signal acc) {
+  const size_t points = x.size() / 2;
+  acc[0] += double{x[0]} * h[0];
+  acc[points] += double{x[points]} * h[points];
+  for (size_t k = 1; k < points; ++k) {
+    const auto product =
+        std::complex<double>(x[k], x[points + k]) * std::complex<double>(h[k], h[points + k]);
+    acc[k] += product.real();
+    acc[points + k] += product.imag();
+  }
+  return acc;
+}
+
 TEST(VectorLoops, PackedSpectraAccumulateWithEveryInstructionSet) {
   for (const size_t points : {8, 16, 64, 512}) {
     const Signal x = Noise(2 * points, 1, 1), h = Noise(2 * points, 1, 2), start = Noise(2 * points, 1, 3);
-    Signal expected = start;
-    expected[0] += double{x[0]} * h[0];
-    expected[points] += double{x[points]} * h[points];
-    for (size_t k = 1; k < points; ++k) {
-      const auto product =
-          std::complex<double>(x[k], x[points + k]) * std::complex<double>(h[k], h[points + k]);
-      expected[k] += product.real();
-      expected[points + k] += product.imag();
-    }
+    const Signal expected = PackedProductAdded(x, h, start);
     for (const auto& [name, kernels] : RunnableKernels()) {
       Signal acc = start;
       kernels->multiplyAccumulate(x.data(), h.data(), acc.data(), points);
       EXPECT_LT(MaxDifference(acc, expected), 1e-6) << name << ", " << points << " bins";
+    }
+  }
+}
+
+// Every accumulator of a group, each through its own filter, as if on its own.
+TEST(VectorLoops, PackedSpectraAccumulateInGroupsAsOneByOne) {
+  for (const size_t points : {8, 64, 512}) {
+    const Signal x = Noise(2 * points, 1, 1);
+    std::vector<Signal> h, start;
+    for (uint32_t j = 0; j < kZorMacGroup; ++j) {
+      h.push_back(Noise(2 * points, 1, 10 + j));
+      start.push_back(Noise(2 * points, 1, 20 + j));
+    }
+    for (const auto& [name, kernels] : RunnableKernels()) {
+      for (size_t count = 1; count <= kZorMacGroup; ++count) {
+        std::vector<Signal> acc(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(count));
+        std::vector<const float*> filters;
+        std::vector<float*> sums;
+        for (size_t j = 0; j < count; ++j) {
+          filters.push_back(h[j].data());
+          sums.push_back(acc[j].data());
+        }
+        kernels->multiplyAccumulateGroup(x.data(), filters.data(), sums.data(), count, points);
+        for (size_t j = 0; j < count; ++j) {
+          Signal alone = start[j];
+          kernels->multiplyAccumulate(x.data(), h[j].data(), alone.data(), points);
+          EXPECT_EQ(acc[j], alone) << name << ", " << count << " in the group, " << points << " bins";
+          EXPECT_LT(MaxDifference(acc[j], PackedProductAdded(x, h[j], start[j])), 1e-6) << name;
+        }
+      }
     }
   }
 }
