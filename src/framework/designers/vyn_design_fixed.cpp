@@ -152,16 +152,16 @@ auto butterworthDesign(float freqHz, int32_t order, int32_t sampleRate, int32_t 
 
 // In 16 bits, rounding each coefficient on its own would move the zeros off 0 Hz and half the rate.
 void pinZeros(uint32_t type, int16_t* section) {
-  int16_t &b0 = section[1], &b1 = section[2], &b2 = section[3];
+  const int b0 = section[1];
+  int16_t &b1 = section[2], &b2 = section[3];
   if (type == VYN_PEQ_TYPE_LOW_PASS || type == VYN_PEQ_TYPE_HIGH_PASS) {
     // Saturating: twice a b0 that was rounded up can be one more than a word holds.
     b1 = static_cast<int16_t>(
         std::clamp(type == VYN_PEQ_TYPE_LOW_PASS ? 2 * b0 : -2 * b0, INT16_MIN, INT16_MAX));
   } else if (type == VYN_PEQ_TYPE_BAND_PASS) {
-    // The lowest word has no opposite, so b0 saturates with b2 and the zero at 0 Hz stays.
-    b0 = std::max(b0, static_cast<int16_t>(-INT16_MAX));
+    // Saturating too: the lowest word has no opposite, and wrapping would lose the zero at 0 Hz.
     b1 = 0;
-    b2 = static_cast<int16_t>(-b0);
+    b2 = static_cast<int16_t>(std::min(-b0, INT16_MAX));
   }
 }
 

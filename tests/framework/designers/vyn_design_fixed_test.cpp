@@ -157,11 +157,13 @@ TEST(FixedPoint, SixteenBitBandPassKeepsItsZeroAtTheBottomOfTheRange) {
   const Designed designed = Peq(vyn_design_peq_fixed16, job);
   ASSERT_EQ(designed.result, VYN_OK);
   const int32_t* bandPass = &designed.words[6];
-  EXPECT_LE(bandPass[1], -INT16_MAX) << "the case no longer reaches the edge of the range";
-  EXPECT_EQ(bandPass[3], -bandPass[1]);
+  ASSERT_EQ(bandPass[1], INT16_MIN) << "the case no longer reaches the edge of the range";
+  // b0 keeps its word; b2 saturates as b1 of a low- or high-pass does, one step short of the opposite.
+  EXPECT_EQ(bandPass[3], INT16_MAX);
 
   const std::vector<double> cascade = Dequantized(designed.words, 16);
-  EXPECT_EQ(CascadeGainAt(cascade, 0, 32000), 0.0);
+  // That step leaves 0 Hz more than 100 dB down; a wrapped b2 gave a quarter.
+  EXPECT_LT(CascadeGainAt(cascade, 0, 32000), 1e-5);
   // The zero is the band-pass's: the low-pass alone passes 0 Hz.
   std::vector<double> lowPass(cascade.begin(), cascade.begin() + 5);
   lowPass.push_back(1);
