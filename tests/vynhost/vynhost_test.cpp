@@ -152,6 +152,13 @@ TEST_F(Vynhost, WarnsOfAValueBeyondItsRangeThatIsTakenAndOfAFileShorterThanItsHe
             "vynhost: warning: 'short.wav' holds 1234 frames, though its header claims 5000; "
             "rendering the 1234\n");
   EXPECT_TRUE(CameThroughWhole(ReadRendered("out.wav").left, Noise(kFrames, 1, 2)));
+
+  // Its header and nothing more, as a recording that was cut off at once leaves it.
+  WriteMaskedWav("empty.wav", {Signal(), Signal()}, 0x3, 5000);
+  outcome = RunProbe("render Probe empty.wav out.wav");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors,
+            "vynhost: warning: 'empty.wav' holds 0 frames, though its header claims 5000; rendering the 0\n");
 }
 
 TEST_F(Vynhost, FindsTheLibraryThatWasBuiltWithIt) {

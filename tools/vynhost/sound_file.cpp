@@ -37,6 +37,28 @@ std::optional<uint64_t> numberAfter(const std::string& log, size_t from, const s
   return end != digits ? std::optional<uint64_t>(number) : std::nullopt;
 }
 
+// The bytes of one sample in an encoding of fixed width, or 0.
+uint64_t sampleBytes(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return 1;
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 4;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 // The temporary file that a signal removes. Written only while the signals are blocked.
 std::array<char, 4096> pendingPath{};
 volatile std::sig_atomic_t pending = 0;
@@ -108,10 +130,13 @@ std::optional<uint64_t> SoundReader::claimedFrames() const {
   const size_t lineEnd = log.find('\n', data + 1);
   const auto heldBytes = numberAfter(log.substr(0, lineEnd), data, "(should be ");
   const auto held = frames();
-  if (!claimedBytes || !heldBytes || !held || *heldBytes == 0 || *claimedBytes <= *heldBytes)
-    return std::nullopt;
-  // Bytes and frames are in proportion, whatever the encoding.
-  return *claimedBytes / (*heldBytes / std::max<uint64_t>(*held, 1));
+  if (!claimedBytes || !heldBytes || !held || *claimedBytes <= *heldBytes) return std::nullopt;
+  // Bytes and frames are in proportion, whatever the encoding. A file that holds no frame shows no
+  // proportion, but the encodings of fixed width have their own.
+  if (*held > 0 && *heldBytes > 0) return *claimedBytes / (*heldBytes / *held);
+  const uint64_t frameBytes = sampleBytes(m_Info.format) * channels();
+  if (frameBytes == 0) return std::nullopt;
+  return *claimedBytes / frameBytes;
 }
 
 std::vector<int> SoundReader::channelMap() const {
