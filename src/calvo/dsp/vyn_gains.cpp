@@ -59,7 +59,8 @@ void vyn_clip(Block x) {
 }
 
 // Four samples at a time, each lane rounded as softClipReduction rounds it: beyond the curve's end (or for no
-// number) a lane takes the curve's last value, and its place in the table is clamped only to be read.
+// number) a lane takes the curve's last value. Such a lane is converted to an index only as 0, since an
+// infinity, no number or a value beyond 2^31 has no integer to become.
 void vyn_soft_clip(Block x, float drive) {
   using simd::Float4;
   using simd::Int4;
@@ -70,7 +71,7 @@ void vyn_soft_clip(Block x, float drive) {
     const Float4 driven = drives * simd::load<Float4>(&x[i]);
     const Float4 position = simd::keepBits(driven, INT32_MAX) * kCurveStepsPerUnit;
     const Int4 inside = position < end;
-    const Int4 k = __builtin_convertvector(position, Int4) & inside;  // 0 where it is not read
+    const Int4 k = __builtin_convertvector(inside ? position : Float4{}, Int4);  // 0 where it is not read
     const Float4 at{vyn_soft_clip_curve[k[0]], vyn_soft_clip_curve[k[1]], vyn_soft_clip_curve[k[2]],
                     vyn_soft_clip_curve[k[3]]};
     const Float4 next{vyn_soft_clip_curve[k[0] + 1], vyn_soft_clip_curve[k[1] + 1],
