@@ -19,6 +19,7 @@ namespace simd {
 using Float4 [[gnu::vector_size(16)]] = float;
 using Float8 [[gnu::vector_size(32)]] = float;
 using Int4 [[gnu::vector_size(16)]] = int32_t;  // also what comparing two Float4 gives
+using Int8 [[gnu::vector_size(32)]] = int32_t;
 
 template <class Vector>
 inline constexpr int kLanes = sizeof(Vector) / sizeof(float);
@@ -53,6 +54,14 @@ VYN_SIMD_INLINE Float4 shiftIn(Float4 entering, Float4 v) {
     return __builtin_shufflevector(entering, __builtin_shufflevector(v, v, 0, 0, 1, 2), 0, 5, 6, 7);
   else
     return __builtin_shufflevector(entering, v, 0, 1, 4, 5);
+}
+
+template <size_t Count>
+VYN_SIMD_INLINE Float8 shiftIn(Float8 entering, Float8 v) {
+  if constexpr (Count == 1)
+    return __builtin_shufflevector(entering, v, 0, 8, 9, 10, 11, 12, 13, 14);
+  else
+    return __builtin_shufflevector(entering, v, 0, 1, 8, 9, 10, 11, 12, 13);
 }
 
 // Lanes by number: 0..3 are those of v, 4..7 those of `more`.

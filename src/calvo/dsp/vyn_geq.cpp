@@ -1,7 +1,11 @@
+// Wide vectors are passed only between functions that are inlined into one compiled for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "vyn_geq.h"
 
 #include <algorithm>
 
+#include "vyn_lanes_choice.h"
 #include "vyn_pipeline.h"
 
 namespace {
@@ -29,8 +33,8 @@ int init(vyn_geq_state& geq, const vyn_geq_tables& tables) {
 }
 
 // Each stage taps the main path, weights the tap and adds it to the side path, which ends as the output.
+template <class Float4>
 struct LadderLanes {
-  using Float4 = simd::Float4;
   enum : size_t { kIn, kBetween, kOut, kPairFloats };  // the state of two all-passes in series
   enum : size_t { kMain, kSide, kPaths };
 
@@ -39,7 +43,7 @@ struct LadderLanes {
   std::array<Float4, kPaths> out{};
 
   // One sample through both all-passes of a path; their outputs are the new state.
-  const Float4* advance(size_t path, Float4 x) {
+  VYN_SIMD_INLINE const Float4* advance(size_t path, Float4 x) {
     Float4* pair = &state[path * kPairFloats];
     const Float4 between = crossover * (x - pair[kBetween]) + pair[kIn];
     pair[kOut] = crossover * (between - pair[kOut]) + pair[kBetween];
@@ -48,7 +52,7 @@ struct LadderLanes {
     return pair;
   }
 
-  void tick(const std::array<Float4, kPaths>& in) {
+  VYN_SIMD_INLINE void tick(const std::array<Float4, kPaths>& in) {
     const Float4 halfMain = 0.5f * in[kMain], halfSide = 0.5f * in[kSide];
     const Float4* mainPair = advance(kMain, halfMain);
     const Float4 tap = factor * mainPair[kBetween];
@@ -57,12 +61,12 @@ struct LadderLanes {
   }
 };
 
-template <size_t kChannels>
-void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std::array<Block, kChannels> x) {
-  Pipeline<LadderLanes, kGeqStages, kChannels> ladder;
+template <size_t kChannels, class Vector = simd::Float4>
+VYN_SIMD_INLINE void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std::array<Block, kChannels> x) {
+  Pipeline<LadderLanes<Vector>, kGeqStages, kChannels> ladder;
   for (size_t c = 0; c < kChannels; ++c) {
     for (size_t j = 0; j < kGeqStages; ++j) {
-      LadderLanes& lanes = ladder.vectorOf(j);
+      LadderLanes<Vector>& lanes = ladder.vectorOf(j);
       const size_t lane = ladder.laneOf(j, c);
       lanes.crossover[lane] = geqs[c]->tables.crossover[j];
       lanes.factor[lane] = geqs[c]->stageFactor[j];
@@ -74,6 +78,13 @@ void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std::array<Block, kC
     for (size_t j = 0; j < kGeqStages; ++j)
       for (size_t k = 0; k < kGeqStageFloats; ++k)
         geqs[c]->stages[j][k] = flushed(ladder.vectorOf(j).state[k][ladder.laneOf(j, c)]);
+}
+
+// Both channels' fourteen stages fit two vectors of eight. Everything is inlined here, so that no copy of a
+// function that plain code calls is compiled for AVX2; it has no FMA, so each lane rounds as in plain code.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void runWideLadders(std::array<vyn_geq_state*, 2> geqs,
+                                                                         std::array<Block, 2> x) {
+  runLadders<2, simd::Float8>(geqs, x);
 }
 
 bool staysOnLadder(const vyn_geq_state& geq) { return geq.enable && !geq.dirty && !geq.flat; }
@@ -146,6 +157,9 @@ int vyn_geq_process(vyn_geq_state* left, vyn_geq_state* right, const vyn_channel
   const StereoBlock block = blockOf(*x, n);
   vyn_gain(block.left, left->inputGain);
   vyn_gain(block.right, right->inputGain);
-  runLadders<2>({left, right}, block.channels());
+  if (vynUseAvx2Lanes())
+    runWideLadders({left, right}, block.channels());
+  else
+    runLadders<2>({left, right}, block.channels());
   return VYN_OK;
 }

@@ -6,20 +6,21 @@
 #pragma once
 
 #include <array>
+#include <type_traits>
 
 #include "simd.h"
 #include "vyn_module.h"
 
-// Stage describes one stage in every lane. It has arrays of Float4 called `state` and `out`, and a method
-// tick(in) that sets both from the `out` of the stage before. The block enters as the first element of
-// `in`, with the others 0, and leaves as the last element of `out`.
+// Stage describes one stage in every lane. It has arrays of vectors (Float4, or Float8 in code compiled for
+// AVX2) called `state` and `out`, and a method tick(in) that sets both from the `out` of the stage before.
+// The block enters as the first element of `in`, with the others 0, and leaves as the last element of `out`.
 template <class Stage, size_t kStages, size_t kChannels = 1>
 class Pipeline {
  public:
   static_assert(kChannels == 1 || kChannels == 2);
 
   // Where a stage's coefficients and state are to be put: in vectorOf(stage), at laneOf(stage, channel).
-  Stage& vectorOf(size_t stage) { return m_Vectors[stage % kVectors]; }
+  VYN_SIMD_INLINE Stage& vectorOf(size_t stage) { return m_Vectors[stage % kVectors]; }
   static constexpr size_t laneOf(size_t stage, size_t channel = 0) {
     return stage / kVectors * kChannels + channel;
   }
@@ -39,7 +40,10 @@ class Pipeline {
   }
 
  private:
-  static constexpr size_t kVectors = (kStages * kChannels + 3) / 4;
+  using Vector = typename decltype(Stage{}.out)::value_type;
+  using Mask = std::conditional_t<simd::kLanes<Vector> == 8, simd::Int8, simd::Int4>;
+  static constexpr size_t kLanes = simd::kLanes<Vector>;
+  static constexpr size_t kVectors = (kStages * kChannels + kLanes - 1) / kLanes;
   static constexpr size_t kLag = kStages - 1;
   using Vectors = std::array<Stage, kVectors>;
   using Channels = std::array<Block, kChannels>;
@@ -48,8 +52,8 @@ class Pipeline {
   VYN_SIMD_INLINE static void step(Vectors& vectors, const Channels& x, size_t i) {
     auto entering = vectors.back().out;
     for (size_t path = 0; path < entering.size(); ++path) {
-      simd::Float4 samples{};
-      if (path == 0 && i < x[0].size()) samples = simd::Float4{x.front()[i], x.back()[i]};
+      Vector samples{};
+      if (path == 0 && i < x[0].size()) samples = Vector{x.front()[i], x.back()[i]};
       entering[path] = simd::shiftIn<kChannels>(samples, entering[path]);
     }
     for (size_t v = kVectors - 1; v > 0; --v) vectors[v].tick(vectors[v - 1].out);
@@ -63,12 +67,13 @@ class Pipeline {
 
   // A stage that the block has not reached yet, or has left already, keeps its state.
   VYN_SIMD_INLINE static void stepAtEdge(Vectors& vectors, const Channels& x, size_t i) {
-    constexpr simd::Int4 kGroupOfLane = kChannels == 1 ? simd::Int4{0, 1, 2, 3} : simd::Int4{0, 0, 1, 1};
+    Mask groupOfLane{};
+    for (size_t lane = 0; lane < kLanes; ++lane) groupOfLane[lane] = static_cast<int>(lane / kChannels);
     const Vectors before = vectors;
     step(vectors, x, i);
     for (size_t v = 0; v < kVectors; ++v) {
-      const simd::Int4 sample = static_cast<int>(i - v) - kGroupOfLane * static_cast<int>(kVectors);
-      const simd::Int4 busy = (sample >= 0) & (sample < static_cast<int>(x[0].size()));
+      const Mask sample = static_cast<int>(i - v) - groupOfLane * static_cast<int>(kVectors);
+      const Mask busy = (sample >= 0) & (sample < static_cast<int>(x[0].size()));
       auto& state = vectors[v].state;
       for (size_t k = 0; k < state.size(); ++k) state[k] = busy ? state[k] : before[v].state[k];
     }

@@ -6,9 +6,13 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 
 #include "module_driver.h"
 #include "vyn_biquad.h"
+
+// Runs `check` with each kind of vector kernel that this processor has, the plain one first.
+void ForEachLaneKernel(const std::function<void()>& check);
 
 // Every remainder by four, lengths below the fill of a pipeline of sections, and a whole block of the suite.
 inline constexpr std::array<size_t, 12> kUnevenBlocks{1, 6, 3, 256, 2, 13, 4, 7, 5, 64, 9, 31};

@@ -103,24 +103,26 @@ Signal PlainLadder(const vyn_geq_state& geq, Signal mainPath) {
 // A block of 0 stands for blocks of uneven lengths, some shorter than the ladder's fill.
 TEST(GraphicEq, EqualsThePlainLadderToTheBitAloneOrBesideAnother) {
   const StereoSignal input{Noise(800, 1, 1), Noise(800, 1, 2)};
-  for (const size_t block : {1, 5, 50, 0}) {
-    vyn_geq_state left = MakeEq({2, 1, 0.5f, 3, 1}), right = MakeEq({0.3f, 4, 1, 1, 2});
-    right.inputGain = 0.7f;
-    StereoSignal x = input;
-    Signal workspace(kBlock);
-    size_t count = 0;
-    const auto equalise = [&](size_t at, size_t n) {
-      left.dirty = count++ % 3 == 0;  // which makes each run alone
-      const vyn_channel_pair pair{&x.left[at], &x.right[at]};
-      ASSERT_EQ(vyn_geq_process(&left, &right, &pair, static_cast<int>(n), workspace.data()), VYN_OK);
-    };
-    if (block == 0)
-      InUnevenBlocks(x.left.size(), equalise);
-    else
-      for (size_t at = 0; at < x.left.size(); at += block) equalise(at, block);
-    EXPECT_TRUE(BitIdentical(x.left, PlainLadder(left, input.left))) << block;
-    EXPECT_TRUE(BitIdentical(x.right, PlainLadder(right, input.right))) << block;
-  }
+  ForEachLaneKernel([&] {
+    for (const size_t block : {1, 5, 50, 0}) {
+      vyn_geq_state left = MakeEq({2, 1, 0.5f, 3, 1}), right = MakeEq({0.3f, 4, 1, 1, 2});
+      right.inputGain = 0.7f;
+      StereoSignal x = input;
+      Signal workspace(kBlock);
+      size_t count = 0;
+      const auto equalise = [&](size_t at, size_t n) {
+        left.dirty = count++ % 3 == 0;  // which makes each run alone
+        const vyn_channel_pair pair{&x.left[at], &x.right[at]};
+        ASSERT_EQ(vyn_geq_process(&left, &right, &pair, static_cast<int>(n), workspace.data()), VYN_OK);
+      };
+      if (block == 0)
+        InUnevenBlocks(x.left.size(), equalise);
+      else
+        for (size_t at = 0; at < x.left.size(); at += block) equalise(at, block);
+      EXPECT_TRUE(BitIdentical(x.left, PlainLadder(left, input.left))) << block;
+      EXPECT_TRUE(BitIdentical(x.right, PlainLadder(right, input.right))) << block;
+    }
+  });
 }
 
 TEST(GraphicEq, ComesToRestInSilence) {
