@@ -103,6 +103,19 @@ int vyn_aeq_set_filters(vyn_aeq_state* aeq, const vyn_aeq_spec* spec) {
   return installIir(*aeq, spec->iirOrder, spec->iirCoefs);
 }
 
+namespace {
+
+// After the cascade, for an enabled equaliser.
+void endInPlace(vyn_aeq_state& aeq, Block x, Block scratch) {
+  if (aeq.firTaps >= 2) {
+    vyn_fir(x, aeq.firCoefs, aeq.firTaps, scratch, aeq.firHistory);
+    vyn_copy(scratch, x);
+  }
+  vyn_gain(x, aeq.header.outputGain);
+}
+
+}  // namespace
+
 int vyn_aeq_process(vyn_aeq_state* aeq, float* x, float* y, int n) {
   const vyn_module_header& header = aeq->header;
   const Block in = blockOf(x, n), out = blockOf(y, n);
@@ -115,5 +128,26 @@ int vyn_aeq_process(vyn_aeq_state* aeq, float* x, float* y, int n) {
   else
     vyn_copy(in, out);
   vyn_gain(out, header.enable ? header.outputGain : header.bypassGain);
+  return VYN_OK;
+}
+
+int vyn_aeq_process(vyn_aeq_state* left, vyn_aeq_state* right, const vyn_channel_pair* x, float* scratch,
+                    int n) {
+  const StereoBlock block = blockOf(*x, n);
+  const Block spare = blockOf(scratch, n);
+  if (!left->header.enable || !right->header.enable) {
+    const std::array<vyn_aeq_state*, 2> sides{left, right};
+    for (size_t side = 0; side < sides.size(); ++side) {
+      const Block channel = block.channels()[side];
+      vyn_aeq_process(sides[side], channel.data(), spare.data(), n);
+      vyn_copy(spare, channel);
+    }
+    return VYN_OK;
+  }
+  vyn_gain(block.left, left->header.inputGain);
+  vyn_gain(block.right, right->header.inputGain);
+  vyn_iir_process(*left->iir, *right->iir, block);
+  endInPlace(*left, block.left, spare);
+  endInPlace(*right, block.right, spare);
   return VYN_OK;
 }

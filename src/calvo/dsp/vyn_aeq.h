@@ -38,6 +38,11 @@ int vyn_aeq_set_filters(vyn_aeq_state* aeq, const vyn_aeq_spec* spec);
 // Writes y, and uses x as scratch on the way. The two must not overlap.
 int vyn_aeq_process(vyn_aeq_state* aeq, float* x, float* y, int n);
 
+// Both channels in place, each through its own equaliser: the same as a call for each channel with the
+// output copied back, but faster. The scratch holds one block, apart from both channels.
+int vyn_aeq_process(vyn_aeq_state* left, vyn_aeq_state* right, const vyn_channel_pair* x, float* scratch,
+                    int n);
+
 // Each is its own inverse, and so scrambles as well. The order is at least 1.
 void vyn_aeq_descramble_iir(float* coefs, int order);
 void vyn_aeq_descramble_fir(float* coefs, int order);

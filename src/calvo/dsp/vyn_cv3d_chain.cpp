@@ -100,14 +100,8 @@ class Chain {
   void tone() { vyn_basstreble_process(m_Suite.tone, &m_Pair, m_Frames); }
 
   int activeEq() {
-    const Block equalised = Workspace(m_Scratch).take();
-    for (size_t side = 0; side < m_Suite.aeq.size(); ++side) {
-      const Block channel = m_Block.channels()[side];
-      if (const int result = vyn_aeq_process(m_Suite.aeq[side], channel.data(), equalised.data(), m_Frames))
-        return result;
-      vyn_copy(equalised, channel);
-    }
-    return VYN_OK;
+    return vyn_aeq_process(m_Suite.aeq[0], m_Suite.aeq[1], &m_Pair, Workspace(m_Scratch).take().data(),
+                           m_Frames);
   }
 
   void masterVolume() { vyn_mvol_process(m_Suite.mvol, &m_Pair, m_Frames); }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "module_driver.h"
+#include "plain_forms.h"
 
 namespace {
 
@@ -88,6 +88,65 @@ TEST_F(ActiveEq, IsNotCreatedWithoutMemoryOrRoomForASection) {
   EXPECT_EQ(vyn_aeq_create(&m_Aeq, m_Memory.data(), nullptr, nullptr, noSection), VYN_ERR_RANGE);
   EXPECT_EQ(m_Aeq, nullptr);
   EXPECT_EQ(vyn_aeq_create(&m_Aeq, nullptr, nullptr, nullptr, kMaxOrders), VYN_ERR_NO_MEMORY);
+}
+
+// Resonances that die away: each section's poles lie well inside the unit circle.
+Signal DampedCascade(int order, uint32_t seed, float finalGain) {
+  const Signal r = Noise(sectionsOf(order) * kSectionFloats, 1, seed);
+  Signal coefs(r.size() + 1, finalGain);
+  for (size_t k = 0; k < r.size(); k += kSectionFloats) {
+    coefs[k] = 1 + 0.2f * r[k];
+    coefs[k + 1] = 0.3f * r[k + 1];
+    coefs[k + 2] = 0.5f * r[k + 2];
+    coefs[k + 3] = 0.8f * r[k + 3];
+    coefs[k + 4] = -0.5f + 0.1f * r[k + 4];
+  }
+  return coefs;
+}
+
+TEST(ActiveEqPair, EqualsOneCallForEachChannelToTheBit) {
+  constexpr int32_t kOrders[2] = {24, 8};
+  const StereoSignal input{Noise(1500, 0.5, 1), Noise(1500, 0.5, 2)};
+  const Signal fir = Joined(Noise(6, 0.3, 3), {0.9f});
+  struct Case {
+    const char* name;
+    int leftOrder, rightOrder, leftFir;
+    uint32_t rightEnable;
+  };
+  for (const Case& c :
+       {Case{"24th order on both", 24, 24, 0, 1}, Case{"and an FIR on the left", 24, 24, 5, 1},
+        Case{"unequal orders", 24, 17, 0, 1}, Case{"the right disabled", 12, 12, 0, 0}}) {
+    const Signal leftIir = DampedCascade(c.leftOrder, 4, 0.8f),
+                 rightIir = DampedCascade(c.rightOrder, 5, 1.1f);
+    ForEachLaneKernel([&] {
+      std::vector<std::byte> memory(4 * vyn_aeq_bytes(kOrders[0], kOrders[1]));
+      std::array<vyn_aeq_state*, 4> eqs;  // both sides, twice
+      for (size_t k = 0; k < eqs.size(); ++k) {
+        void* piece = &memory[k * vyn_aeq_bytes(kOrders[0], kOrders[1])];
+        ASSERT_EQ(vyn_aeq_create(&eqs[k], piece, nullptr, nullptr, kOrders), VYN_OK);
+        const bool left = k % 2 == 0;
+        const vyn_aeq_spec spec{left ? c.leftOrder : c.rightOrder, left ? c.leftFir : 0,
+                                (left ? leftIir : rightIir).data(), fir.data()};
+        ASSERT_EQ(vyn_aeq_set_filters(eqs[k], &spec), VYN_OK);
+        eqs[k]->header = {
+            .enable = left ? 1u : c.rightEnable, .inputGain = 0.5f, .outputGain = 1.5f, .bypassGain = 0.25f};
+      }
+      StereoSignal paired = input, alone = input;
+      Signal scratch(256);
+      InUnevenBlocks(input.left.size(), [&](size_t at, size_t n) {
+        const int frames = static_cast<int>(n);
+        const vyn_channel_pair pair{&paired.left[at], &paired.right[at]};
+        ASSERT_EQ(vyn_aeq_process(eqs[0], eqs[1], &pair, scratch.data(), frames), VYN_OK);
+        for (const auto& [eq, channel] : {std::pair{eqs[2], &alone.left}, {eqs[3], &alone.right}}) {
+          vyn_aeq_process(eq, &(*channel)[at], scratch.data(), frames);
+          std::copy_n(scratch.begin(), n, channel->begin() + static_cast<std::ptrdiff_t>(at));
+        }
+      });
+      EXPECT_LT(std::max(Peak(paired.left), Peak(paired.right)), 100) << c.name;  // the cascades are sound
+      EXPECT_TRUE(BitIdentical(paired.left, alone.left)) << c.name;
+      EXPECT_TRUE(BitIdentical(paired.right, alone.right)) << c.name;
+    });
+  }
 }
 
 }  // namespace
