@@ -1,3 +1,6 @@
+// Wide vectors are passed only between functions that are inlined into one compiled for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "vyn_cascade.h"
 
 #include <algorithm>
@@ -5,6 +8,7 @@
 
 #include "vyn_gains.h"
 #include "vyn_lanes.h"
+#include "vyn_lanes_choice.h"
 #include "vyn_pipeline.h"
 
 namespace {
@@ -15,9 +19,9 @@ struct CascadeSection {
 };
 
 // `sections` lists at most kStages stages, each as one section for every channel.
-template <size_t kStages, size_t kChannels>
-void runPipelined(std::array<Block, kChannels> x, std::span<const CascadeSection> sections) {
-  Pipeline<Biquad4, kStages, kChannels> pipeline;
+template <size_t kStages, size_t kChannels, class Vector = simd::Float4>
+VYN_SIMD_INLINE void runPipelined(std::array<Block, kChannels> x, std::span<const CascadeSection> sections) {
+  Pipeline<BiquadLanes<Vector>, kStages, kChannels> pipeline;
   for (size_t k = 0; k < sections.size(); ++k)
     pipeline.vectorOf(k / kChannels)
         .setLane(pipeline.laneOf(k / kChannels, k % kChannels), sections[k].coefs, *sections[k].state);
@@ -27,8 +31,10 @@ void runPipelined(std::array<Block, kChannels> x, std::span<const CascadeSection
         pipeline.vectorOf(k / kChannels).flushedState(pipeline.laneOf(k / kChannels, k % kChannels));
 }
 
-// Three vectors keep the arithmetic units busy; more would only spill from the registers.
+// Three vectors keep the arithmetic units busy; more would only spill from the registers. With AVX2 the
+// vectors hold eight lanes each.
 constexpr size_t kSectionsAtOnce = 12;
+constexpr size_t kWideSectionsAtOnce = 24;
 
 template <size_t kChannels>
 void runGroup(std::array<Block, kChannels> x, std::span<const CascadeSection> group) {
@@ -40,6 +46,17 @@ void runGroup(std::array<Block, kChannels> x, std::span<const CascadeSection> gr
     vyn_biquad(x[0], group[0].coefs, *group[0].state);
   else if (!group.empty())
     runPipelined<4 / kChannels>(x, group);
+}
+
+// A group too large for one vector of eight. Everything is inlined here, so that no copy of a function that
+// plain code calls is compiled for AVX2; no multiply and add are fused, so each lane rounds as in plain code.
+template <size_t kChannels>
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void runWideGroup(
+    std::array<Block, kChannels> x, std::span<const CascadeSection> group) {
+  if (group.size() > 16)
+    runPipelined<kWideSectionsAtOnce / kChannels, kChannels, simd::Float8>(x, group);
+  else
+    runPipelined<16 / kChannels, kChannels, simd::Float8>(x, group);
 }
 
 // A band that is switched off, once its last sound has left it.
@@ -62,12 +79,19 @@ struct Cascade {
 // One cascade of `length` sections for each channel.
 template <size_t kChannels>
 void runCascades(std::array<Block, kChannels> x, std::array<Cascade, kChannels> cascades, size_t length) {
-  std::array<CascadeSection, kSectionsAtOnce> group;
+  const bool wide = vynUseAvx2Lanes();
+  const size_t capacity = wide ? kWideSectionsAtOnce : kSectionsAtOnce;
+  std::array<CascadeSection, kWideSectionsAtOnce> group;
   size_t count = 0;
   for (size_t k = 0; k < length; ++k) {
     for (const Cascade& cascade : cascades) group[count++] = cascade.section(k);
     if (std::all_of(&group[count - kChannels], group.data() + count, isIdle)) count -= kChannels;
-    if (count == group.size() || k + 1 == length) runGroup(x, {group.data(), std::exchange(count, 0)});
+    if (count < capacity && k + 1 < length) continue;
+    const std::span<const CascadeSection> sections{group.data(), std::exchange(count, 0)};
+    if (wide && sections.size() > 8)
+      runWideGroup(x, sections);
+    else
+      runGroup(x, sections);
   }
   for (size_t c = 0; c < kChannels; ++c) vyn_gain(x[c], cascades[c].coefs[length * kSectionFloats]);
 }

@@ -43,11 +43,13 @@ class FirstOrder4 {
   simd::Float4 m_B0, m_B1, m_A1, m_S;
 };
 
-class Biquad4 {
+// Biquad4 has four lanes; BiquadLanes<simd::Float8> has eight, for code that is compiled for AVX2.
+template <class Vector>
+class BiquadLanes {
  public:
   // Every lane passes through, at rest.
-  Biquad4() = default;
-  Biquad4(const PerLane<Biquad>& c, const PerLane<BiquadState>& states)
+  BiquadLanes() = default;
+  BiquadLanes(const PerLane<Biquad>& c, const PerLane<BiquadState>& states)
       : state{lanesOf(states, &BiquadState::s1), lanesOf(states, &BiquadState::s2)},
         m_B0(lanesOf(c, &Biquad::b0)),
         m_B1(lanesOf(c, &Biquad::b1)),
@@ -55,7 +57,7 @@ class Biquad4 {
         m_A1(lanesOf(c, &Biquad::a1)),
         m_A2(lanesOf(c, &Biquad::a2)) {}
 
-  void setLane(size_t lane, const Biquad& c, const BiquadState& s) {
+  VYN_SIMD_INLINE void setLane(size_t lane, const Biquad& c, const BiquadState& s) {
     m_B0[lane] = c.b0;
     m_B1[lane] = c.b1;
     m_B2[lane] = c.b2;
@@ -65,22 +67,26 @@ class Biquad4 {
     state[1][lane] = s.s2;
   }
 
-  simd::Float4 tick(simd::Float4 x) {
-    const simd::Float4 y = m_B0 * x + state[0];
+  VYN_SIMD_INLINE Vector tick(Vector x) {
+    const Vector y = m_B0 * x + state[0];
     state = {m_B1 * x + state[1] + m_A1 * y, m_B2 * x + m_A2 * y};
     return y;
   }
 
-  BiquadState flushedState(size_t lane) const { return flushed(BiquadState{state[0][lane], state[1][lane]}); }
+  VYN_SIMD_INLINE BiquadState flushedState(size_t lane) const {
+    return flushed(BiquadState{state[0][lane], state[1][lane]});
+  }
 
   // As a stage of a Pipeline (vyn_pipeline.h): one section in each lane, fed by the stage before.
-  void tick(const std::array<simd::Float4, 1>& in) { out = {tick(in[0])}; }
-  std::array<simd::Float4, 2> state{};  // s1, s2
-  std::array<simd::Float4, 1> out{};
+  VYN_SIMD_INLINE void tick(const std::array<Vector, 1>& in) { out = {tick(in[0])}; }
+  std::array<Vector, 2> state{};  // s1, s2
+  std::array<Vector, 1> out{};
 
  private:
-  simd::Float4 m_B0 = simd::broadcast<simd::Float4>(1.0f), m_B1{}, m_B2{}, m_A1{}, m_A2{};
+  Vector m_B0 = simd::broadcast<Vector>(1.0f), m_B1{}, m_B2{}, m_A1{}, m_A2{};
 };
+
+using Biquad4 = BiquadLanes<simd::Float4>;
 
 // Up to four neighbouring frames of a block. The arithmetic round the filters goes fastest with these in the
 // lanes; the filters themselves need the table turned on its side.

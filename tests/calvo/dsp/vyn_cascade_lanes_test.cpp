@@ -84,31 +84,33 @@ TEST(CascadeLanes, EqualTheSectionsInTurnToTheBitInBlocksOfAnyLength) {
   // A signal, then silence long enough for the states of the higher bands to flush.
   const Signal input = Joined(Noise(3000, 0.5, 1), Signal(3000)),
                other = Joined(Noise(3000, 0.5, 2), Signal(3000));
-  for (Case c : kCases) {
-    const bool stereo = !c.right.empty();
-    const size_t sections = (c.left.size() - 1) / kSectionFloats;
-    std::vector<BiquadState> leftStates(sections), rightStates(sections);
-    PlainCascade plainLeft(c.left.data(), sections), plainRight(c.right.data(), sections);
-    StereoSignal x{input, other}, expected{input, other};
-    size_t block = 0;
-    InUnevenBlocks(input.size(), [&](size_t at, size_t n) {
-      const StereoBlock here{Block(x.left).subspan(at, n), Block(x.right).subspan(at, n)};
-      if (stereo)
-        vyn_iir_cascade(here, c.left.data(), leftStates.data(), c.right.data(), rightStates.data(),
-                        static_cast<int>(sections));
-      else
-        vyn_iir_cascade(here.left, c.left.data(), leftStates);
-      plainLeft.Run(Block(expected.left).subspan(at, n));
-      if (stereo) plainRight.Run(Block(expected.right).subspan(at, n));
-      // A band switched off plays out what it holds, and then costs nothing.
-      if (++block == c.offAfterBlock)
-        for (Signal* coefs : {&c.left, &c.right})
-          if (!coefs->empty()) vyn_design_pass_through(&(*coefs)[c.bandSwitchedOff * kSectionFloats]);
-    });
-    EXPECT_LT(std::max(Peak(x.left), Peak(x.right)), 20) << c.name;  // the designs are sound
-    EXPECT_TRUE(BitIdentical(x.left, expected.left)) << c.name;
-    EXPECT_TRUE(BitIdentical(x.right, expected.right)) << c.name;
-  }
+  ForEachLaneKernel([&] {
+    for (Case c : kCases) {
+      const bool stereo = !c.right.empty();
+      const size_t sections = (c.left.size() - 1) / kSectionFloats;
+      std::vector<BiquadState> leftStates(sections), rightStates(sections);
+      PlainCascade plainLeft(c.left.data(), sections), plainRight(c.right.data(), sections);
+      StereoSignal x{input, other}, expected{input, other};
+      size_t block = 0;
+      InUnevenBlocks(input.size(), [&](size_t at, size_t n) {
+        const StereoBlock here{Block(x.left).subspan(at, n), Block(x.right).subspan(at, n)};
+        if (stereo)
+          vyn_iir_cascade(here, c.left.data(), leftStates.data(), c.right.data(), rightStates.data(),
+                          static_cast<int>(sections));
+        else
+          vyn_iir_cascade(here.left, c.left.data(), leftStates);
+        plainLeft.Run(Block(expected.left).subspan(at, n));
+        if (stereo) plainRight.Run(Block(expected.right).subspan(at, n));
+        // A band switched off plays out what it holds, and then costs nothing.
+        if (++block == c.offAfterBlock)
+          for (Signal* coefs : {&c.left, &c.right})
+            if (!coefs->empty()) vyn_design_pass_through(&(*coefs)[c.bandSwitchedOff * kSectionFloats]);
+      });
+      EXPECT_LT(std::max(Peak(x.left), Peak(x.right)), 20) << c.name;  // the designs are sound
+      EXPECT_TRUE(BitIdentical(x.left, expected.left)) << c.name;
+      EXPECT_TRUE(BitIdentical(x.right, expected.right)) << c.name;
+    }
+  });
 }
 
 TEST(ToneLanes, EqualTheTwoShelvesInTurnToTheBitInBlocksOfAnyLength) {
