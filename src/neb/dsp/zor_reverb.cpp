@@ -6,6 +6,8 @@
 #include <numbers>
 #include <span>
 
+#include <xmmintrin.h>
+
 #include "simd.h"
 #include "zor_kernels.h"
 #include "zor_vec.h"
@@ -86,7 +88,9 @@ float filterSample(float b0, std::span<ZorIir::Tap> taps, float x) {
 // The reverberator's case, four samples at a time. With c = b0 x + b x1, the recursion y = c - a y1 is
 // unrolled over the four, so that each four wait on the four before them only once, and the two ears'
 // recursions overlap. The first of each four is rounded as one sample at a time would be, the others
-// differ from that by a rounding or two.
+// differ from that by a rounding or two. The last four inputs and outputs stay in lanes, where the next
+// four take their last sample from. Loads and shuffles are the processor's own here: the compiler's
+// generic ones went through memory.
 class FirstOrderLanes {
  public:
   explicit FirstOrderLanes(const ZorIir& section)
@@ -95,30 +99,33 @@ class FirstOrderLanes {
         m_MinusA(-section.taps[0].a),
         m_ASquared(section.taps[0].a * section.taps[0].a),
         m_Carry{m_MinusA, m_ASquared, m_ASquared * m_MinusA, m_ASquared * m_ASquared},
-        m_X1(section.taps[0].x),
-        m_Y1(section.taps[0].y) {}
+        m_X(simd::broadcast<simd::Float4>(section.taps[0].x)),
+        m_Y(simd::broadcast<simd::Float4>(section.taps[0].y)) {}
 
   VYN_SIMD_INLINE void filter(float* samples) {
     using simd::Float4;
-    const auto x = simd::load<Float4>(samples);
-    Float4 y = m_B0 * x + m_B * simd::shiftIn<1>(simd::broadcast<Float4>(m_X1), x);
+    const Float4 x = _mm_loadu_ps(samples);
+    // The last input, then the first three of these.
+    const Float4 lastAndFirst = _mm_shuffle_ps(m_X, x, _MM_SHUFFLE(0, 0, 3, 3));
+    const Float4 previous = _mm_shuffle_ps(lastAndFirst, x, _MM_SHUFFLE(2, 1, 2, 0));
+    Float4 y = m_B0 * x + m_B * previous;
     y = y + m_MinusA * simd::shiftIn<1>(Float4{}, y);
     y = y + m_ASquared * simd::shiftIn<2>(Float4{}, y);
-    y = y + m_Carry * m_Y1;
+    y = y + m_Carry * _mm_shuffle_ps(m_Y, m_Y, _MM_SHUFFLE(3, 3, 3, 3));
     simd::store(samples, y);
-    m_X1 = x[3];
-    m_Y1 = y[3];
+    m_X = x;
+    m_Y = y;
   }
 
   void storeInto(ZorIir& section) const {
-    section.taps[0].x = m_X1;
-    section.taps[0].y = m_Y1;
+    section.taps[0].x = m_X[3];
+    section.taps[0].y = m_Y[3];
   }
 
  private:
   float m_B0, m_B, m_MinusA, m_ASquared;
   simd::Float4 m_Carry;  // -a, a^2, -a^3, a^4: how the last output reaches each of the next four
-  float m_X1, m_Y1;
+  simd::Float4 m_X, m_Y;
 };
 
 void filterFirstOrderPair(ZorIir& left, ZorIir& right, float* const samples[kZorEars], uint32_t frames) {
