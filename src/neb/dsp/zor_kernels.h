@@ -20,6 +20,8 @@ struct ZorKernels {
   // array.
   void (*multiplyAccumulateGroup)(const float* x, const float* const* h, float* const* acc, size_t count,
                                   size_t points);
+  // to = from within +-limit, where NaN and infinities become 0. `from` may be `to`.
+  void (*clampFinite)(const float* from, float* to, size_t count, float limit);
   // An all-pass over a stretch in which its delay line does not wrap.
   void (*allpass)(float* samples, float* line, size_t count, float g, float oneMinusGSquared);
 };

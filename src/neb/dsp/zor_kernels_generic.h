@@ -278,6 +278,18 @@ struct Kernels {
     if (count == 1) multiplyAccumulateEach<1>(x, h, acc, points);
   }
 
+  static void clampFinite(const float* from, float* to, size_t count, float limit) {
+    const V high = simd::broadcast<V>(limit), low = simd::broadcast<V>(-limit);
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      const V x = simd::load<V>(from + i);
+      V clamped = x > low ? x : low;  // NaN gives way here
+      clamped = clamped < high ? clamped : high;
+      simd::store(to + i, x - x == 0 ? clamped : V{});  // and here, with the infinities
+    }
+    if constexpr (kLanes > 1) Kernels<float>::clampFinite(from + i, to + i, count - i, limit);
+  }
+
   static void allpass(float* samples, float* line, size_t count, float g, float oneMinusGSquared) {
     // Adding this and taking it away again turns a subnormal number into 0.
     constexpr float kGuard = 1e-18f;
@@ -296,6 +308,7 @@ struct Kernels {
                                      .inverse = inverse,
                                      .multiplyAccumulate = multiplyAccumulate,
                                      .multiplyAccumulateGroup = multiplyAccumulateGroup,
+                                     .clampFinite = clampFinite,
                                      .allpass = allpass};
 };
 

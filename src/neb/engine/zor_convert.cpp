@@ -5,12 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
-#include <xmmintrin.h>
-
-#include "simd.h"
+#include "zor_kernels.h"
 #include "zor_neb.h"
 
 namespace {
@@ -82,24 +79,16 @@ void convertChannel(const void*& source, size_t sourceStride, void*& destination
   destination = to + frames * destinationStride;
 }
 
-float fitForEngine(float x) { return std::isfinite(x) ? std::clamp(x, -kZorMaxInput, kZorMaxInput) : 0; }
-
-// The same in lanes. The processor's maximum answers its second operand for NaN, which is then dropped.
-simd::Float4 fitForEngine(simd::Float4 x) {
-  const __m128 limit = _mm_set1_ps(kZorMaxInput);
-  const auto clamped = reinterpret_cast<simd::Int4>(_mm_min_ps(_mm_max_ps(x, -limit), limit));
-  const simd::Int4 finite = simd::keepBits(x, INT32_MAX) <= std::numeric_limits<float>::max();
-  return reinterpret_cast<simd::Float4>(clamped & finite);
-}
-
 // `from` may be `to`.
 void copyFitForEngine(const float* from, size_t sourceStride, float* to, size_t frames) {
-  size_t i = 0;
   if (sourceStride == 1) {
-    for (; i + simd::kLanes<simd::Float4> <= frames; i += simd::kLanes<simd::Float4>)
-      simd::store(to + i, fitForEngine(simd::load<simd::Float4>(from + i)));
+    zorFastestKernels().clampFinite(from, to, frames, kZorMaxInput);
+    return;
   }
-  for (; i < frames; ++i) to[i] = fitForEngine(from[i * sourceStride]);
+  for (size_t i = 0; i < frames; ++i) {
+    const float x = from[i * sourceStride];
+    to[i] = std::isfinite(x) ? std::clamp(x, -kZorMaxInput, kZorMaxInput) : 0;
+  }
 }
 
 // Both in the order of the format codes.

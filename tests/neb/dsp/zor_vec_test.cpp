@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
 
 #include "measure.h"
 #include "signals.h"
@@ -108,6 +110,25 @@ TEST(VectorLoops, PackedSpectraAccumulateInGroupsAsOneByOne) {
           EXPECT_LT(MaxDifference(acc[j], PackedProductAdded(x, h[j], start[j])), 1e-6) << name;
         }
       }
+    }
+  }
+}
+
+// Whole vectors and the samples after them, apart and in place.
+TEST(VectorLoops, FloatsAreClampedAndNanAndInfinitiesZeroedWithEveryInstructionSet) {
+  constexpr float kLimit = 1e9f;
+  const Signal in{0.5f, NAN,    INFINITY, -INFINITY, 3e38f, -1.001e9f, 1e9f,  -0.0f, -2,   7e8f,
+                  -NAN, 1e-40f, -1e9f,    2e9f,      -3,    -INFINITY, 0.25f, NAN,   -5e9f};
+  const Signal expected{0.5f, 0,      0,     0,    1e9f, -1e9f, 1e9f,  -0.0f, -2,   7e8f,
+                        0,    1e-40f, -1e9f, 1e9f, -3,   0,     0.25f, 0,     -1e9f};
+  for (const auto& [name, kernels] : RunnableKernels()) {
+    Signal apart(in.size(), 99), inPlace = in;
+    kernels->clampFinite(in.data(), apart.data(), in.size(), kLimit);
+    kernels->clampFinite(inPlace.data(), inPlace.data(), in.size(), kLimit);
+    for (size_t i = 0; i < in.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(apart[i]), std::bit_cast<uint32_t>(expected[i])) << name << ", " << i;
+      EXPECT_EQ(std::bit_cast<uint32_t>(inPlace[i]), std::bit_cast<uint32_t>(expected[i]))
+          << name << ", " << i;
     }
   }
 }
