@@ -44,6 +44,10 @@ std::string RoomSettings(const std::string& file, int room = 0) {
 TEST_F(Refusals, NameTheRoomFileAndWhatIsWrongWithIt) {
   Write("room.zorcs", BuildZorcs({{{WithNoise(MakeRoom(1, 0x7A7, 256))}, {}}}));
   Write("slow.zorcs", BuildZorcs({{{WithNoise(MakeRoom(1, 0x7A7, 256, 44100))}, {}}}));
+  Write("crowded.zorcs", BuildZorcs({{{WithNoise(MakeRoom(1, 0x186A7A7, 256))}, {}}}));  // 14 loudspeakers
+  TestModel steep = MakeRoom(1, 0x7A7, 256);
+  steep.exponents[3] = 31;
+  Write("steep.zorcs", BuildZorcs({{{steep}, {}}}));
   FileBytes truncated = BuildZorcs({{{WithNoise(MakeRoom(1, 0x7A7, 256))}, {}}});
   truncated.resize(truncated.size() / 2);
   Write("truncated.zorcs", truncated);
@@ -68,13 +72,19 @@ TEST_F(Refusals, NameTheRoomFileAndWhatIsWrongWithIt) {
       {render + RoomSettings("truncated.zorcs"), "room file 'truncated.zorcs' is no Zorcs message"},
       {render + RoomSettings("slow.zorcs"),
        "room 0 of 'slow.zorcs' has no table for 48000 Hz, or one shorter than its lengths say"},
-      {render + RoomSettings("room.zorcs", 1), "'room.zorcs' has no room 1"},
+      {render + RoomSettings("room.zorcs", 1),
+       "'room.zorcs' has no room 1, or one of its filters has an exponent outside -30 to 30"},
+      {render + RoomSettings("steep.zorcs"),
+       "'steep.zorcs' has no room 0, or one of its filters has an exponent outside -30 to 30"},
+      {render + RoomSettings("crowded.zorcs"),
+       "room 0 of 'crowded.zorcs' has more loudspeakers than the 12 that 'ZOR NEB' has room for, "
+       "or memory ran out"},
       {render + " --set 'NEB-Room Model Id=0'", "no room file is named: set 'NEB-ZORCS File' first"},
       {render, "no room is selected: set 'NEB-ZORCS File' and then 'NEB-Room Model Id'"},
       {"render 'ZOR NEB' twelve.wav out.wav" + RoomSettings("room.zorcs"),
        "room 0 of 'room.zorcs' has no loudspeakers for 'twelve.wav''s 7.1.4; it plays 2.0, 5.0, 5.1 and 7.1"},
       {render + RoomSettings("room.zorcs") + " --set 'NEB-Headphone EQ Id=0'",
-       "'room.zorcs' has no headphone equaliser 0"},
+       "'room.zorcs' has no headphone equaliser 0, or one of its filters has an exponent outside -30 to 30"},
   };
   for (const auto& [arguments, cause] : cases) ExpectRefused(arguments, cause);
   // The library's own line on standard output stays.

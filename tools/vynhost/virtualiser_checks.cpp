@@ -14,11 +14,17 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The library's result codes that a host sees in its lines.
 constexpr int kInvalidArgument = -10006;
-constexpr int kNoMemory = -10002;
+constexpr int kNoRoom = -10002;  // memory ran out, or the room has more loudspeakers than the engine holds
 constexpr int kInvalidFile = -10007;
 constexpr int kFileOpen = -10013;
 constexpr int kReadFailed = -10014;
 constexpr int kWrongState = -10019;
+
+// How far a filter's exponent may lie from 0.
+constexpr int kMostExponent = 30;
+
+// The loudspeakers that a room can have in the engine of a "ZOR NEB" object.
+constexpr int kMostLoudspeakers = 12;
 
 // The most that the library reads of a .zorcs file.
 constexpr uint64_t kMaxRoomFileBytes = 64 << 20;
@@ -102,9 +108,13 @@ std::string Session::whySettingRefused(IVYNDSP& object, const VYNParamDesc& para
     case kWrongState:
       return entry + " has no table for " + std::to_string(rate) + " Hz, or one shorter than its lengths say";
     case kInvalidArgument:
-      return quoted(path) + " has no " + (name == kRoom ? "room " : "headphone equaliser ") + setting.value;
-    case kNoMemory:
-      return "memory ran out for " + entry;
+      return quoted(path) + " has no " + (name == kRoom ? "room " : "headphone equaliser ") + setting.value +
+             ", or one of its filters has an exponent outside -" + std::to_string(kMostExponent) + " to " +
+             std::to_string(kMostExponent);
+    case kNoRoom:
+      if (name != kRoom) return "memory ran out for " + entry;
+      return entry + " has more loudspeakers than the " + std::to_string(kMostLoudspeakers) +
+             " that 'ZOR NEB' has room for, or memory ran out";
     default:
       return refusal;
   }
