@@ -48,7 +48,9 @@ class Chain {
     masterVolume();
     if (m_Suite.mvolEnabled) offerBoost(m_Suite.limiter->boost, m_Suite.mvol->boostExcess);
     const int result = limiter();
-    for (const Block channel : m_Block.channels()) vyn_clip(channel);
+    // Clipping twice changes nothing.
+    if (result != VYN_OK || !vyn_hardlimiter_clips(m_Suite.limiter))
+      for (const Block channel : m_Block.channels()) vyn_clip(channel);
     return result;
   }
 

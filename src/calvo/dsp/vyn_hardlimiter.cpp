@@ -176,14 +176,9 @@ void limit(vyn_hardlimiter_state& limiter, StereoBlock x, Workspace scratch) {
   const float rms = std::sqrt(averaged(core.meanSquares, powers.louderChannel, x.size()));
   const float target = std::min(1.0f / std::max(kLowestRms, rms), limiter.boost);
   drawGainCurve(core, target, detectBass(core, powers), envelope, gains);
+  if (!limiter.anticlipEnable) return applyGainCurveAndClip(x, gains);
   applyGainCurve(x, gains);
-
-  for (const Block channel : x.channels()) {
-    if (limiter.anticlipEnable)
-      vyn_soft_clip(channel, anticlipDrive(limiter));
-    else
-      vyn_clip(channel);
-  }
+  for (const Block channel : x.channels()) vyn_soft_clip(channel, anticlipDrive(limiter));
 }
 
 }  // namespace
@@ -197,6 +192,10 @@ void vyn_hardlimiter_reset(vyn_hardlimiter_state* limiter) { limiter->core = {};
 int vyn_hardlimiter_init_32000(vyn_hardlimiter_state* limiter) { return init(*limiter, k32000); }
 int vyn_hardlimiter_init_44100(vyn_hardlimiter_state* limiter) { return init(*limiter, k44100); }
 int vyn_hardlimiter_init_48000(vyn_hardlimiter_state* limiter) { return init(*limiter, k48000); }
+
+bool vyn_hardlimiter_clips(const vyn_hardlimiter_state* limiter) {
+  return limiter->header.enable && !limiter->anticlipEnable && limiter->header.outputGain == 1.0f;
+}
 
 int vyn_hardlimiter_process(vyn_hardlimiter_state* limiter, const vyn_channel_pair* in,
                             const vyn_channel_pair* out, int n, void* workspace) {

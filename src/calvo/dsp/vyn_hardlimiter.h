@@ -88,6 +88,10 @@ int vyn_hardlimiter_init_48000(vyn_hardlimiter_state* limiter);
 // The envelope over the block and the lookahead, and the gain curve.
 inline constexpr ScratchNeed kLimiterScratch{.blocks = 2, .floats = kLimiterMaxDelay};
 
+// Whether each block that the limiter processes comes out within +-1, as its hard clip and a unity output
+// gain leave it.
+bool vyn_hardlimiter_clips(const vyn_hardlimiter_state* limiter);
+
 // Borrows kLimiterScratch of the workspace. A block outside kLimiterMinBlock..kLimiterMaxBlock gives
 // VYN_ERR_RANGE with the output untouched.
 int vyn_hardlimiter_process(vyn_hardlimiter_state* limiter, const vyn_channel_pair* in,

@@ -40,6 +40,12 @@ void applyGainCurve(StereoBlock x, ConstBlock gains) {
     for (size_t i = 0; i < channel.size(); ++i) channel[i] *= gains[i];
 }
 
+void applyGainCurveAndClip(StereoBlock x, ConstBlock gains) {
+  for (const Block channel : x.channels())
+    for (size_t i = 0; i < channel.size(); ++i)
+      channel[i] = std::min(std::max(channel[i] * gains[i], -1.0f), 1.0f);
+}
+
 float gainFloor(float ceiling, float peak, float gain, float target) {
   return std::min({0.5f * ceiling / std::max(1.0f, peak), gain, target});
 }

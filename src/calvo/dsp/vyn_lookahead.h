@@ -17,6 +17,9 @@ float peakOf(ConstBlock x);
 
 void applyGainCurve(StereoBlock x, ConstBlock gains);
 
+// The same, each sample then clipped to +-1 as vyn_clip does, in the one pass.
+void applyGainCurveAndClip(StereoBlock x, ConstBlock gains);
+
 // A reduction steps by the gain's distance from the ceiling, so below the ceiling each step makes the next
 // one larger. This is where the fall stops: at half of what the block's peak needs, or lower if the gain
 // already is or wants to be.

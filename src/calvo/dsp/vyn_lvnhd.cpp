@@ -154,8 +154,7 @@ void applyStageGain(vyn_lvnhd_stage& stage, float rate, StereoBlock x, Workspace
   const Block gains = scratch.take();
   envelopeOf(x, {stage.delay[0], stage.delay[1]}, envelope);
   drawGainCurve(stage, rate, envelope, gains);
-  applyGainCurve(x, gains);
-  for (const Block channel : x.channels()) vyn_clip(channel);
+  applyGainCurveAndClip(x, gains);
 }
 
 uint32_t countPeaksAbove(ConstBlock x, float threshold) {
