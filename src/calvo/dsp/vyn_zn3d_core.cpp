@@ -1,6 +1,7 @@
 #include "vyn_zn3d_core.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "vyn_lanes.h"
 
@@ -97,7 +98,8 @@ void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
   filters.store(stored);
 }
 
-void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
+// One channel at a time, for filters that are switched on for one channel only.
+void addDefinitionAndFocusOneByOne(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
   vyn_zn3d_core core = stored;
   for (size_t i = 0; i < x.size(); ++i) {
     const float left = source.left[i], right = source.right[i];
@@ -108,6 +110,42 @@ void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBloc
   stored.definitionR.state = flushed(core.definitionR.state);
   stored.focusL.state = flushed(core.focusL.state);
   stored.focusR.state = flushed(core.focusR.state);
+}
+
+// Left and right side by side in the lanes of a vector: the two Definition filters in one, the two focus
+// filters in another. Each lane does what vyn_emphasis::added does.
+void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
+  const auto& [definitionL, definitionR] = std::tie(stored.definitionL, stored.definitionR);
+  const auto& [focusL, focusR] = std::tie(stored.focusL, stored.focusR);
+  if (definitionL.enable != definitionR.enable || focusL.enable != focusR.enable)
+    return addDefinitionAndFocusOneByOne(stored, source, x);
+
+  const bool definition = definitionL.enable, focus = focusL.enable;
+  Biquad4 definitions({definitionL.coefs, definitionR.coefs, definitionL.coefs, definitionR.coefs},
+                      {definitionL.state, definitionR.state, BiquadState{}, BiquadState{}});
+  FirstOrder4 focuses({focusL.coefs, focusR.coefs, focusL.coefs, focusR.coefs},
+                      {focusL.state, focusR.state, FirstOrderState{}, FirstOrderState{}});
+  const auto levels = [](const auto& left, const auto& right, float atFullLevel) {
+    return Float4{atFullLevel * left.level, atFullLevel * right.level, 0.0f, 0.0f};
+  };
+  const Float4 definitionGain = levels(definitionL, definitionR, 4), focusGain = levels(focusL, focusR, 1);
+  forEachFour(x.size(), [&](FourFrames frames) {
+    const PerLane<Float4> heard =
+        transposed({frames.load(source.left), frames.load(source.right), Float4{}, Float4{}});
+    PerLane<Float4> out = transposed({frames.load(x.left), frames.load(x.right), Float4{}, Float4{}});
+    for (size_t i = 0; i < frames.count(); ++i) {
+      if (definition) out[i] = out[i] + definitions.tick(heard[i]) * definitionGain;
+      if (focus) out[i] = out[i] + focuses.tick(heard[i]) * focusGain;
+    }
+    const auto [left, right, unusedA, unusedB] = transposed(out);
+    frames.store(x.left, left);
+    frames.store(x.right, right);
+  });
+  // A filter that is off keeps its state, which is flushed all the same.
+  definitionL.state = definition ? definitions.flushedState(0) : flushed(definitionL.state);
+  definitionR.state = definition ? definitions.flushedState(1) : flushed(definitionR.state);
+  focusL.state = focus ? focuses.flushedState(0) : flushed(focusL.state);
+  focusR.state = focus ? focuses.flushedState(1) : flushed(focusR.state);
 }
 
 // The bass comes back in the bass enhancement's scratch; the VYN3D stage is done before the channels without

@@ -1,5 +1,6 @@
-// The 3D core's upmix runs four frames at a time, its sections side by side in the lanes of two vectors.
-// Here it is held to the plain form: the passive upmix, the front and surround stages, one sample at a time.
+// The 3D core's upmix runs four frames at a time, its sections side by side in the lanes of two vectors, and
+// so do the Definition and focus filters at its end. Here they are held to the plain form: the passive upmix,
+// the front and surround stages, and the filters that add to each channel, one sample at a time.
 #include "owned_module.h"
 #include "plain_forms.h"
 #include "vyn_zn3d_core.h"
@@ -91,6 +92,69 @@ TEST(Zn3dCoreLanes, UpmixEqualsThePlainFormToTheBitInBlocksOfAnyLength) {
       });
       SCOPED_TRACE(testing::Message() << "network " << setting.networkOn << ", dialog "
                                       << setting.dialogClarity << ", divisor " << setting.frontDivisor);
+      EXPECT_TRUE(BitIdentical(x.left, expected.left));
+      EXPECT_TRUE(BitIdentical(x.right, expected.right));
+    }
+}
+
+// Which of the four filters are on, and at what levels: left and right alike, or not.
+struct Emphasis {
+  uint32_t definitionL, definitionR, focusL, focusR;
+  float definitionLevelL, definitionLevelR, focusLevelL, focusLevelR;
+};
+
+constexpr Emphasis kEmphases[] = {{1, 1, 0, 0, 0.6f, 0.6f, 0.4f, 0.4f},
+                                  {1, 1, 1, 1, 0.1f, 0.9f, 0.7f, 0.2f},
+                                  {0, 0, 1, 1, 0.6f, 0.6f, 1.0f, 0.3f},
+                                  {1, 0, 0, 1, 0.5f, 0.6f, 0.4f, 0.8f},
+                                  {0, 0, 0, 0, 0.6f, 0.6f, 0.4f, 0.4f}};
+
+// x + 4 level definition(x), then + level focus(x), for a channel whose filters are on.
+Signal PlainEmphasis(const vyn_zn3d_core& core, const Signal& in, bool left) {
+  const vyn_definition_filter& definition = left ? core.definitionL : core.definitionR;
+  const vyn_shelf_filter& focus = left ? core.focusL : core.focusR;
+  PlainBiquad definitionFilter{definition.coefs};
+  PlainFirstOrder focusFilter{focus.coefs};
+  Signal out = in;
+  InUnevenBlocks(in.size(), [&](size_t at, size_t n) {
+    for (size_t i = at; i < at + n; ++i) {
+      if (definition.enable) out[i] = out[i] + definitionFilter(in[i]) * (4.0f * definition.level);
+      if (focus.enable) out[i] = out[i] + focusFilter(in[i]) * focus.level;
+    }
+    definitionFilter.EndBlock();
+    focusFilter.EndBlock();
+  });
+  return out;
+}
+
+TEST(Zn3dCoreLanes, DefinitionAndFocusEqualThePlainFormToTheBitOnBothPaths) {
+  const StereoSignal input = StereoNoise(2000);
+  for (const uint32_t path : {kZn3dPathAmhd, kZn3dPathVexahd})
+    for (const Emphasis& e : kEmphases) {
+      // The filters alone: everything before them switched off.
+      OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(vyn_zn3d_core_init_44100);
+      core->header.inputGain = 1;
+      core->path = path;
+      core->threeDOn = 0;
+      core->bass->header.enable = core->spaceHpf->header.enable = 0;
+      core->definitionL.enable = e.definitionL;
+      core->definitionR.enable = e.definitionR;
+      core->focusL.enable = e.focusL;
+      core->focusR.enable = e.focusR;
+      core->definitionL.level = e.definitionLevelL;
+      core->definitionR.level = e.definitionLevelR;
+      core->focusL.level = e.focusLevelL;
+      core->focusR.level = e.focusLevelR;
+      const StereoSignal expected{PlainEmphasis(*core.Get(), input.left, true),
+                                  PlainEmphasis(*core.Get(), input.right, false)};
+
+      StereoSignal x = input;
+      InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
+        vyn_channel_pair pair{&x.left[at], &x.right[at]};
+        vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch());
+      });
+      SCOPED_TRACE(testing::Message() << "path " << path << ", Definition " << e.definitionL << e.definitionR
+                                      << ", focus " << e.focusL << e.focusR);
       EXPECT_TRUE(BitIdentical(x.left, expected.left));
       EXPECT_TRUE(BitIdentical(x.right, expected.right));
     }
