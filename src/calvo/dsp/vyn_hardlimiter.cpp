@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "vyn_hardlimiter_queue.h"
+#include "vyn_lanes.h"
 #include "vyn_lookahead.h"
 
 namespace {
@@ -64,11 +65,12 @@ int findOffender(LimiterQueue& queue, const vyn_hardlimiter_ramp& ramp, ConstBlo
   return std::min(known, queue.find(none, over));
 }
 
-void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, ConstBlock envelope,
+// `peak` is that of the whole envelope, the lookahead included.
+void drawGainCurve(vyn_hardlimiter_core& core, float target, bool bassHeavy, ConstBlock envelope, float peak,
                    Block gains) {
   const int length = static_cast<int>(envelope.size() - gains.size());
   float gain = core.gain, smoothed = core.smoothedGain;
-  const float lowest = gainFloor(kCeiling, peakOf(envelope), gain, target);
+  const float lowest = gainFloor(kCeiling, peak, gain, target);
   const float step = (target - gain) * (bassHeavy ? kBassSlowdown : 1.0f) * kRecoveryRate;
   vyn_hardlimiter_ramp ramp{gain, step};
 
@@ -114,8 +116,8 @@ float averaged(LimiterAverage<kFrames>& average, float value, size_t blockLength
   return mean;
 }
 
-void followPeak(vyn_hardlimiter_core& core, ConstBlock envelope) {
-  const float mean = averaged(core.peaks, peakOf(envelope), envelope.size());
+void followPeak(vyn_hardlimiter_core& core, float blockPeak, size_t blockLength) {
+  const float mean = averaged(core.peaks, blockPeak, blockLength);
   core.averagePeak = std::max(kLowestAveragePeak,
                               std::clamp(mean, kPeakFall * core.averagePeak, kPeakRise * core.averagePeak));
 }
@@ -127,29 +129,50 @@ float anticlipDrive(const vyn_hardlimiter_state& limiter) {
   return std::min(1.0f + 3.0f * limiter.anticlipLevel * urgency, kMostDrive);
 }
 
-// Mean squares over one block.
-struct Powers {
+// What one pass over the delayed block finds: mean squares, and the peak of its envelope.
+struct Analysis {
   float louderChannel, mid, midBass;
+  float peak;
 };
 
-Powers measurePowers(vyn_hardlimiter_state& limiter, StereoBlock x) {
+// Four frames at a time, with the energies of left, right, mid and bass summed in the lanes of a vector, each
+// in the order of its samples. Only the bass filter goes one sample at a time.
+Analysis analyse(vyn_hardlimiter_state& limiter, StereoBlock x, Block envelope) {
+  using simd::Float4;
   const Biquad lowPass = limiter.bassFilter;
   BiquadState state = limiter.core.bassState;
-  float leftEnergy = 0.0f, rightEnergy = 0.0f, midEnergy = 0.0f, bassEnergy = 0.0f;
-  for (size_t i = 0; i < x.size(); ++i) {
-    const float mid = 0.5f * (x.left[i] + x.right[i]);
-    const float bass = tick(lowPass, state, mid);
-    leftEnergy += x.left[i] * x.left[i];
-    rightEnergy += x.right[i] * x.right[i];
-    midEnergy += mid * mid;
-    bassEnergy += bass * bass;
+  Float4 energies{}, peaks{};  // energies of left, right, mid and bass
+  const auto add = [&](float left, float right) {
+    const float mid = 0.5f * (left + right);
+    const Float4 frame{left, right, mid, tick(lowPass, state, mid)};
+    energies = energies + frame * frame;
+  };
+  size_t i = 0;
+  for (; i + 4 <= x.size(); i += 4) {
+    const Float4 left = simd::load<Float4>(&x.left[i]), right = simd::load<Float4>(&x.right[i]);
+    const Float4 mid = 0.5f * (left + right);
+    Float4 bass;
+    for (int k = 0; k < 4; ++k) bass[k] = tick(lowPass, state, mid[k]);
+    for (const Float4 frame : transposed({left, right, mid, bass})) energies = energies + frame * frame;
+
+    // As envelopeOf and peakOf have it.
+    const Float4 leftSize = simd::keepBits(left, INT32_MAX), rightSize = simd::keepBits(right, INT32_MAX);
+    const Float4 magnitude = leftSize < rightSize ? rightSize : leftSize;
+    simd::store(&envelope[i], magnitude);
+    peaks = magnitude > peaks ? magnitude : peaks;
+  }
+  float peak = std::max({peaks[0], peaks[1], peaks[2], peaks[3]});
+  for (; i < x.size(); ++i) {
+    add(x.left[i], x.right[i]);
+    envelope[i] = std::max(std::abs(x.left[i]), std::abs(x.right[i]));
+    peak = std::max(peak, envelope[i]);
   }
   limiter.core.bassState = flushed(state);
   const auto n = static_cast<float>(x.size());
-  return {std::max(leftEnergy, rightEnergy) / n, midEnergy / n, bassEnergy / n};
+  return {std::max(energies[0], energies[1]) / n, energies[2] / n, energies[3] / n, peak};
 }
 
-bool detectBass(vyn_hardlimiter_core& core, const Powers& powers) {
+bool detectBass(vyn_hardlimiter_core& core, const Analysis& powers) {
   auto& ratio = core.bassRatio;
   ratio = {ratio[1], ratio[2], powers.mid > kFaintestPower ? powers.midBass / powers.mid : 0.0f};
   return (ratio[0] + ratio[1] + ratio[2]) / 3.0f > kBassShare;
@@ -169,13 +192,14 @@ void limit(vyn_hardlimiter_state& limiter, StereoBlock x, Workspace scratch) {
   const StereoBlock lookahead = delay(limiter, x);
   const Block envelope = scratch.take(x.size() + lookahead.size());
   const Block gains = scratch.take();
-  envelopeOf(x, lookahead, envelope);
-  followPeak(core, envelope.first(x.size()));
+  const Analysis block = analyse(limiter, x, envelope);
+  const Block ahead = envelope.subspan(x.size());
+  envelopeOf(lookahead, ahead);
+  followPeak(core, block.peak, x.size());
 
-  const Powers powers = measurePowers(limiter, x);
-  const float rms = std::sqrt(averaged(core.meanSquares, powers.louderChannel, x.size()));
+  const float rms = std::sqrt(averaged(core.meanSquares, block.louderChannel, x.size()));
   const float target = std::min(1.0f / std::max(kLowestRms, rms), limiter.boost);
-  drawGainCurve(core, target, detectBass(core, powers), envelope, gains);
+  drawGainCurve(core, target, detectBass(core, block), envelope, std::max(block.peak, peakOf(ahead)), gains);
   if (!limiter.anticlipEnable) return applyGainCurveAndClip(x, gains);
   applyGainCurve(x, gains);
   for (const Block channel : x.channels()) vyn_soft_clip(channel, anticlipDrive(limiter));

@@ -16,12 +16,13 @@ void delayThrough(Block x, Block line) {
   vyn_copy(newest, line.last(exchanged));
 }
 
+void envelopeOf(StereoBlock x, Block envelope) {
+  for (size_t i = 0; i < x.size(); ++i) envelope[i] = std::max(std::abs(x.left[i]), std::abs(x.right[i]));
+}
+
 void envelopeOf(StereoBlock x, StereoBlock lines, Block envelope) {
-  for (const StereoBlock& part : {x, lines}) {
-    for (size_t i = 0; i < part.size(); ++i)
-      envelope[i] = std::max(std::abs(part.left[i]), std::abs(part.right[i]));
-    envelope = envelope.subspan(part.size());
-  }
+  envelopeOf(x, envelope);
+  envelopeOf(lines, envelope.subspan(x.size()));
 }
 
 float peakOf(ConstBlock x) {
@@ -40,10 +41,19 @@ void applyGainCurve(StereoBlock x, ConstBlock gains) {
     for (size_t i = 0; i < channel.size(); ++i) channel[i] *= gains[i];
 }
 
+// Four samples at a time, each lane compared as std::max(v, -1) and then std::min(v, 1) compare it.
 void applyGainCurveAndClip(StereoBlock x, ConstBlock gains) {
-  for (const Block channel : x.channels())
-    for (size_t i = 0; i < channel.size(); ++i)
-      channel[i] = std::min(std::max(channel[i] * gains[i], -1.0f), 1.0f);
+  const simd::Float4 lowest = simd::broadcast<simd::Float4>(-1.0f), highest = -lowest;
+  for (const Block channel : x.channels()) {
+    size_t i = 0;
+    for (; i + 4 <= channel.size(); i += 4) {
+      simd::Float4 v = simd::load<simd::Float4>(&channel[i]) * simd::load<simd::Float4>(&gains[i]);
+      v = v < lowest ? lowest : v;
+      v = highest < v ? highest : v;
+      simd::store(&channel[i], v);
+    }
+    for (; i < channel.size(); ++i) channel[i] = std::min(std::max(channel[i] * gains[i], -1.0f), 1.0f);
+  }
 }
 
 float gainFloor(float ceiling, float peak, float gain, float target) {

@@ -11,6 +11,7 @@ void delayThrough(Block x, Block line);
 
 // The larger magnitude of the two channels, over the delayed block and then over its delay lines.
 void envelopeOf(StereoBlock x, StereoBlock lines, Block envelope);
+void envelopeOf(StereoBlock x, Block envelope);
 
 // The largest magnitude; 0 for an empty block.
 float peakOf(ConstBlock x);
