@@ -7,6 +7,11 @@ bool cpuHasAvx2Fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+bool cpuHasAvx512Vl() {
+  __builtin_cpu_init();
+  return cpuHasAvx2Fma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
 // Out of line on purpose: a compiler may move arithmetic across an inlined change of mode.
 ScopedAudioFloatMode::ScopedAudioFloatMode() : m_HostMode(_mm_getcsr()) {
   _mm_setcsr(_MM_ROUND_NEAREST | _MM_MASK_MASK | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON);

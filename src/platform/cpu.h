@@ -4,6 +4,10 @@
 // Whether both the processor and the operating system support AVX2 and FMA.
 bool cpuHasAvx2Fma();
 
+// Whether they support AVX-512 with its instructions on 128- and 256-bit vectors, which also brings 32
+// vector registers to those, and AVX2 and FMA as well.
+bool cpuHasAvx512Vl();
+
 // While it lives, this thread rounds to nearest, traps nothing and treats subnormal numbers as zero, so
 // that neither the sound nor the cost of a decaying tail depends on the host. The host's mode, exception
 // flags included, comes back with the destructor.

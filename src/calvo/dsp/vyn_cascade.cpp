@@ -79,7 +79,7 @@ struct Cascade {
 // One cascade of `length` sections for each channel.
 template <size_t kChannels>
 void runCascades(std::array<Block, kChannels> x, std::array<Cascade, kChannels> cascades, size_t length) {
-  const bool wide = vynUseAvx2Lanes();
+  const bool wide = vynLaneKernels() != LaneKernels::kSse2;
   const size_t capacity = wide ? kWideSectionsAtOnce : kSectionsAtOnce;
   std::array<CascadeSection, kWideSectionsAtOnce> group;
   size_t count = 0;

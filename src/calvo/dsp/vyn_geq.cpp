@@ -33,8 +33,8 @@ int init(vyn_geq_state& geq, const vyn_geq_tables& tables) {
 }
 
 // Each stage taps the main path, weights the tap and adds it to the side path, which ends as the output.
-template <class Float4>
 struct LadderLanes {
+  using Float4 = simd::Float4;
   enum : size_t { kIn, kBetween, kOut, kPairFloats };  // the state of two all-passes in series
   enum : size_t { kMain, kSide, kPaths };
 
@@ -61,12 +61,12 @@ struct LadderLanes {
   }
 };
 
-template <size_t kChannels, class Vector = simd::Float4>
-VYN_SIMD_INLINE void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std::array<Block, kChannels> x) {
-  Pipeline<LadderLanes<Vector>, kGeqStages, kChannels> ladder;
+template <size_t kChannels>
+void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std::array<Block, kChannels> x) {
+  Pipeline<LadderLanes, kGeqStages, kChannels> ladder;
   for (size_t c = 0; c < kChannels; ++c) {
     for (size_t j = 0; j < kGeqStages; ++j) {
-      LadderLanes<Vector>& lanes = ladder.vectorOf(j);
+      LadderLanes& lanes = ladder.vectorOf(j);
       const size_t lane = ladder.laneOf(j, c);
       lanes.crossover[lane] = geqs[c]->tables.crossover[j];
       lanes.factor[lane] = geqs[c]->stageFactor[j];
@@ -80,11 +80,78 @@ VYN_SIMD_INLINE void runLadders(std::array<vyn_geq_state*, kChannels> geqs, std:
         geqs[c]->stages[j][k] = flushed(ladder.vectorOf(j).state[k][ladder.laneOf(j, c)]);
 }
 
-// Both channels' fourteen stages fit two vectors of eight. Everything is inlined here, so that no copy of a
-// function that plain code calls is compiled for AVX2; it has no FMA, so each lane rounds as in plain code.
-[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void runWideLadders(std::array<vyn_geq_state*, 2> geqs,
+// A stage of the ladder cut in two, one all-pass of each path in either half. A lane's work for a sample is
+// then half as long, so that a sample passes through the pipeline sooner, yet the arithmetic is the same.
+// The first halves lie in the vectors of even index, the second halves in the others.
+struct HalfLadderLanes {
+  using Float8 = simd::Float8;
+  enum : size_t { kMainIn, kMainOut, kSideIn, kSideOut, kStateFloats };  // one all-pass a path
+  // From a first half: the main path after its all-pass, its half, the side path after its all-pass, and
+  // the side path's half less the tap. From a second half: the main path and, last, the side path.
+  enum : size_t { kMain, kHalfMain, kSide, kSideRest, kPaths };
+
+  Float8 crossover{}, factor{};
+  std::array<Float8, kStateFloats> state{};
+  std::array<Float8, kPaths> out{};
+
+  VYN_SIMD_INLINE Float8 allPass(size_t at, Float8 x) {
+    const Float8 y = crossover * (x - state[at + 1]) + state[at];
+    state[at] = x;
+    state[at + 1] = y;
+    return y;
+  }
+
+  template <size_t kVector>
+  VYN_SIMD_INLINE void tick(const std::array<Float8, kPaths>& in) {
+    if constexpr (kVector % 2 == 0) {
+      const Float8 halfMain = 0.5f * in[kMain], halfSide = 0.5f * in[kSideRest];
+      const Float8 between = allPass(kMainIn, halfMain);
+      const Float8 tap = factor * between;
+      out = {between, halfMain, allPass(kSideIn, halfSide + tap), halfSide - tap};
+    } else {
+      const Float8 main = in[kHalfMain] + allPass(kMainIn, in[kMain]);
+      out = {main, Float8{}, Float8{}, in[kSideRest] + allPass(kSideIn, in[kSide])};
+    }
+  }
+};
+
+// Where the halves keep a stage's words: first half, then second half.
+constexpr std::array<std::array<size_t, HalfLadderLanes::kStateFloats>, 2> kWordsOfHalf{
+    {{0, 1, 3, 4}, {1, 2, 4, 5}}};
+
+// Both channels' fourteen stages, each in two halves, fill four vectors of eight.
+VYN_SIMD_INLINE void runHalvedLadders(std::array<vyn_geq_state*, 2> geqs, std::array<Block, 2> x) {
+  Pipeline<HalfLadderLanes, 2 * kGeqStages, 2> ladder;
+  static_assert(decltype(ladder)::kVectorCount % 2 == 0);
+  for (size_t c = 0; c < geqs.size(); ++c) {
+    for (size_t half = 0; half < 2 * kGeqStages; ++half) {
+      const size_t j = half / 2;
+      HalfLadderLanes& lanes = ladder.vectorOf(half);
+      const size_t lane = ladder.laneOf(half, c);
+      lanes.crossover[lane] = geqs[c]->tables.crossover[j];
+      lanes.factor[lane] = geqs[c]->stageFactor[j];
+      for (size_t k = 0; k < HalfLadderLanes::kStateFloats; ++k)
+        lanes.state[k][lane] = geqs[c]->stages[j][kWordsOfHalf[half % 2][k]];
+    }
+  }
+  ladder.run(x);
+  for (size_t c = 0; c < geqs.size(); ++c)
+    for (size_t half = 0; half < 2 * kGeqStages; ++half)
+      for (size_t k = 0; k < HalfLadderLanes::kStateFloats; ++k)
+        geqs[c]->stages[half / 2][kWordsOfHalf[half % 2][k]] =
+            flushed(ladder.vectorOf(half).state[k][ladder.laneOf(half, c)]);
+}
+
+// Everything is inlined into these, so that no copy of a function that plain code calls is compiled for
+// AVX2; they have no fused multiply-adds, so each lane rounds as in plain code. With AVX-512 the compiler
+// has 32 vector registers, enough to hold the whole ladder.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void runLaddersAvx2(std::array<vyn_geq_state*, 2> geqs,
                                                                          std::array<Block, 2> x) {
-  runLadders<2, simd::Float8>(geqs, x);
+  runHalvedLadders(geqs, x);
+}
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void runLaddersAvx512(
+    std::array<vyn_geq_state*, 2> geqs, std::array<Block, 2> x) {
+  runHalvedLadders(geqs, x);
 }
 
 bool staysOnLadder(const vyn_geq_state& geq) { return geq.enable && !geq.dirty && !geq.flat; }
@@ -157,9 +224,16 @@ int vyn_geq_process(vyn_geq_state* left, vyn_geq_state* right, const vyn_channel
   const StereoBlock block = blockOf(*x, n);
   vyn_gain(block.left, left->inputGain);
   vyn_gain(block.right, right->inputGain);
-  if (vynUseAvx2Lanes())
-    runWideLadders({left, right}, block.channels());
-  else
-    runLadders<2>({left, right}, block.channels());
+  switch (vynLaneKernels()) {
+    case LaneKernels::kAvx512:
+      runLaddersAvx512({left, right}, block.channels());
+      break;
+    case LaneKernels::kAvx2:
+      runLaddersAvx2({left, right}, block.channels());
+      break;
+    case LaneKernels::kSse2:
+      runLadders<2>({left, right}, block.channels());
+      break;
+  }
   return VYN_OK;
 }

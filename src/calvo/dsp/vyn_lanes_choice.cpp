@@ -5,9 +5,14 @@
 
 namespace {
 
+LaneKernels widest() {
+  if (cpuHasAvx512Vl()) return LaneKernels::kAvx512;
+  return cpuHasAvx2Fma() ? LaneKernels::kAvx2 : LaneKernels::kSse2;
+}
+
 // Asked when the library is loaded, so that the audio thread never waits for the answer.
-const bool kAvx2 = cpuHasAvx2Fma();
+const LaneKernels kWidest = widest();
 
 }  // namespace
 
-bool vynUseAvx2Lanes() { return kAvx2; }
+LaneKernels vynLaneKernels() { return kWidest; }

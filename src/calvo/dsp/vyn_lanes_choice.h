@@ -1,4 +1,7 @@
-// Whether the modules that have a kernel for AVX2 may use it: the processor and the system support it.
+// Which of the vector kernels the modules take. A module that has no kernel of a kind takes the next below.
 #pragma once
 
-bool vynUseAvx2Lanes();
+enum class LaneKernels { kSse2, kAvx2, kAvx512 };
+
+// The widest that both the processor and the system support.
+LaneKernels vynLaneKernels();

@@ -14,6 +14,10 @@
 // Stage describes one stage in every lane. It has arrays of vectors (Float4, or Float8 in code compiled for
 // AVX2) called `state` and `out`, and a method tick(in) that sets both from the `out` of the stage before.
 // The block enters as the first element of `in`, with the others 0, and leaves as the last element of `out`.
+//
+// Stage k lies in vector k % kVectorCount. A Stage whose tick is a template, tick<kVector>(in), is told which
+// vector it runs in: with an even count of vectors, stages that alternate between two kinds of work keep to
+// vectors of their own kind.
 template <class Stage, size_t kStages, size_t kChannels = 1>
 class Pipeline {
  public:
@@ -44,6 +48,11 @@ class Pipeline {
   using Mask = std::conditional_t<simd::kLanes<Vector> == 8, simd::Int8, simd::Int4>;
   static constexpr size_t kLanes = simd::kLanes<Vector>;
   static constexpr size_t kVectors = (kStages * kChannels + kLanes - 1) / kLanes;
+
+ public:
+  static constexpr size_t kVectorCount = kVectors;
+
+ private:
   static constexpr size_t kLag = kStages - 1;
   using Vectors = std::array<Stage, kVectors>;
   using Channels = std::array<Block, kChannels>;
@@ -56,8 +65,26 @@ class Pipeline {
       if (path == 0 && i < x[0].size()) samples = Vector{x.front()[i], x.back()[i]};
       entering[path] = simd::shiftIn<kChannels>(samples, entering[path]);
     }
-    for (size_t v = kVectors - 1; v > 0; --v) vectors[v].tick(vectors[v - 1].out);
-    vectors[0].tick(entering);
+    tickFrom<kVectors - 1>(vectors, entering);
+  }
+
+  // Vector v, then those below it.
+  template <size_t v, class Paths>
+  VYN_SIMD_INLINE static void tickFrom(Vectors& vectors, const Paths& entering) {
+    if constexpr (v == 0) {
+      tick<0>(vectors[0], entering);
+    } else {
+      tick<v>(vectors[v], vectors[v - 1].out);
+      tickFrom<v - 1>(vectors, entering);
+    }
+  }
+
+  template <size_t v, class Paths>
+  VYN_SIMD_INLINE static void tick(Stage& stage, const Paths& in) {
+    if constexpr (requires { stage.template tick<v>(in); })
+      stage.template tick<v>(in);
+    else
+      stage.tick(in);
   }
 
   VYN_SIMD_INLINE static void deliver(const Vectors& vectors, const Channels& x, size_t i) {

@@ -1,4 +1,4 @@
-// The library asks vynUseAvx2Lanes() which kernel to take; linked here, this definition answers in its place.
+// The library asks vynLaneKernels() which kernels to take; linked here, this definition answers in its place.
 #include <gtest/gtest.h>
 
 #include "cpu.h"
@@ -7,19 +7,26 @@
 
 namespace {
 
-bool useAvx2 = cpuHasAvx2Fma();  // what the library would choose, for every other test
+LaneKernels Widest() {
+  if (cpuHasAvx512Vl()) return LaneKernels::kAvx512;
+  return cpuHasAvx2Fma() ? LaneKernels::kAvx2 : LaneKernels::kSse2;
+}
+
+LaneKernels chosen = Widest();  // what the library would choose, for every other test
 
 }  // namespace
 
-bool vynUseAvx2Lanes() { return useAvx2; }
+LaneKernels vynLaneKernels() { return chosen; }
 
 void ForEachLaneKernel(const std::function<void()>& check) {
-  const bool chosen = useAvx2;
-  for (const bool avx2 : {false, true}) {
-    if (avx2 && !cpuHasAvx2Fma()) continue;
-    useAvx2 = avx2;
-    const testing::ScopedTrace trace(__FILE__, __LINE__, avx2 ? "AVX2 kernels" : "SSE2 kernels");
+  const LaneKernels widest = Widest();
+  for (const auto& [kernels, name] : {std::pair{LaneKernels::kSse2, "SSE2 kernels"},
+                                      {LaneKernels::kAvx2, "AVX2 kernels"},
+                                      {LaneKernels::kAvx512, "AVX-512 kernels"}}) {
+    if (kernels > widest) continue;
+    chosen = kernels;
+    const testing::ScopedTrace trace(__FILE__, __LINE__, name);
     check();
   }
-  useAvx2 = chosen;
+  chosen = widest;
 }
