@@ -4,6 +4,8 @@
 #include <bit>
 #include <numeric>
 
+#include <xmmintrin.h>
+
 #include "simd.h"
 
 namespace {
@@ -113,6 +115,17 @@ void reduceGain(ZorLimiter& limiter, size_t channelCount, const Segment& envelop
   }
 }
 
+// The segment that was held back takes the place of this one, clipped to the limit, and this one is held.
+void delayAndClip(float* samples, Segment& held) {
+  const __m128 high = _mm_set1_ps(kLimit), low = _mm_set1_ps(-kLimit);
+  for (size_t i = 0; i < kZorLimiterSegment; i += simd::kLanes<Float4>) {
+    const __m128 entering = _mm_loadu_ps(samples + i);
+    // In this order of operands, NaN goes through as in zor_hard_clip.
+    _mm_storeu_ps(samples + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(&held[i]))));
+    _mm_storeu_ps(&held[i], entering);
+  }
+}
+
 }  // namespace
 
 int32_t zor_limiter_init(ZorLimiter* limiter) {
@@ -136,12 +149,8 @@ int32_t zor_limiter_process(float* const channels[], uint32_t channelCount, uint
     limiter->previousPeak = peak;
     limiter->envelope = envelope;
 
-    for (size_t c = 0; c < channelCount; ++c) {
-      float* samples = channels[c] + start;
-      std::swap_ranges(samples, samples + kZorLimiterSegment, limiter->delayed[c].begin());
-    }
+    for (size_t c = 0; c < channelCount; ++c) delayAndClip(channels[c] + start, limiter->delayed[c]);
   }
-  for (size_t c = 0; c < channelCount; ++c) zor_hard_clip(channels[c], channels[c], frames, kLimit);
   return ZOR_OK;
 }
 
