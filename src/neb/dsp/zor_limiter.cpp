@@ -59,25 +59,44 @@ int32_t wholeBitsOf(float x) {
   return exponent < 0 ? 0 : -(1 << std::max(0, kMantissaBits - exponent));
 }
 
-// Takes `count` steps with the speed and the rounding that suit the first, which keeps all decisions out
-// of the recursion. Answers whether they suited the others too: the envelope only moves one way at one
-// speed, so it is enough to look at the end.
-bool advance(float start, float target, float* envelope, size_t count) {
+// Takes up to `count` steps with the speed and the rounding that suit the first, which keeps all decisions
+// out of the recursion, and answers how many of them suited their own start too: all of them when the
+// last suits them, as the envelope only moves one way at one speed; else those before the first that
+// would have been taken otherwise.
+size_t advance(float start, float target, float* envelope, size_t count) {
   const float speed = speedFor(start, target);
   const int32_t wholeBits = wholeBitsOf(approach(start, target, speed));
-  auto value = simd::broadcast<Float4>(start);
-  for (size_t i = 0; i < count; ++i) {
+  auto value = simd::keepBits(approach(simd::broadcast<Float4>(start), target, speed), wholeBits);
+  envelope[0] = value[0];
+  // Where the envelope rests, as in silence, each step repeats the first.
+  if (value[0] == start) {
+    std::fill(envelope + 1, envelope + count, start);
+    return count;
+  }
+  for (size_t i = 1; i < count; ++i) {
     value = simd::keepBits(approach(value, target, speed), wholeBits);
     envelope[i] = value[0];
   }
-  return speedFor(value[0], target) == speed && wholeBitsOf(value[0]) == wholeBits;
+  if (speedFor(value[0], target) == speed && wholeBitsOf(value[0]) == wholeBits) return count;
+  size_t suited = 1;
+  while (suited < count && speedFor(envelope[suited - 1], target) == speed &&
+         wholeBitsOf(approach(envelope[suited - 1], target, speed)) == wholeBits) {
+    ++suited;
+  }
+  return suited;
 }
+
+// After a change of speed or rounding, the next may come soon: a few steps are tried at a time.
+constexpr size_t kStepsAfterAChange = 8;
 
 Segment followPeak(float start, float peak) {
   const float target = peak * kStepsPerUnit;
   Segment envelope;
-  if (advance(start, target, envelope.data(), envelope.size())) return envelope;
-  for (size_t i = 1; i < envelope.size(); ++i) advance(envelope[i - 1], target, &envelope[i], 1);
+  size_t done = advance(start, target, envelope.data(), envelope.size());
+  while (done < envelope.size()) {
+    done += advance(envelope[done - 1], target, &envelope[done],
+                    std::min(kStepsAfterAChange, envelope.size() - done));
+  }
   return envelope;
 }
 
