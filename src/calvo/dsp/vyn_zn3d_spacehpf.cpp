@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -51,13 +53,47 @@ void vyn_zn3d_spacehpf_set_custom(vyn_zn3d_spacehpf* hpf, const float coefs[kSpa
   std::copy_n(coefs, hpf->custom.size(), hpf->custom.begin());
 }
 
+namespace {
+
+constexpr float kHalf = 0.5f;  // of each channel goes into the sum and the difference
+
+// The one section of the usual cascade, and its final gain; none where the cascade would not run it.
+std::optional<std::pair<Biquad, float>> runningSection(const vyn_iir& iir) {
+  if (!iir.enable || !iir.coefs || iir.sections != 1) return std::nullopt;
+  const float* c = iir.coefs;
+  const BiquadState& state = iir.state[0];
+  // The cascade leaves out a section that is switched off and at rest.
+  if (c[0] == 1.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.0f && c[4] == 0.0f && state.s1 == 0.0f &&
+      state.s2 == 0.0f)
+    return std::nullopt;
+  return std::pair{Biquad{c[0], c[1], c[2], c[3], c[4]}, c[kSectionFloats]};
+}
+
+void filterDifference(vyn_zn3d_spacehpf& hpf, StereoBlock x) {
+  const auto section = runningSection(*hpf.iir);
+  if (!section) {
+    vyn_gain(x, kHalf);
+    vyn_sum_diff(x);
+    vyn_iir_process(*hpf.iir, x.right);
+    vyn_sum_diff(x);
+    return;
+  }
+  // The same steps in one pass, where the rest waits on the filter's recursion anyway.
+  const auto [c, gain] = *section;
+  BiquadState state = hpf.iir->state[0];
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float left = x.left[i] * kHalf, right = x.right[i] * kHalf;
+    const float sum = left + right, difference = tick(c, state, left - right) * gain;
+    x.left[i] = sum + difference;
+    x.right[i] = sum - difference;
+  }
+  hpf.iir->state[0] = flushed(state);
+}
+
+}  // namespace
+
 int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n) {
   const StereoBlock x = blockOf(*io, n);
-  runModule(hpf->header, x, [&] {
-    vyn_gain(x, 0.5f);
-    vyn_sum_diff(x);
-    vyn_iir_process(*hpf->iir, x.right);
-    vyn_sum_diff(x);
-  });
+  runModule(hpf->header, x, [&] { filterDifference(*hpf, x); });
   return VYN_OK;
 }

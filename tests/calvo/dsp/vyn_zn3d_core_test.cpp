@@ -162,4 +162,25 @@ TEST(SpaceHpf, RunsTheCustomFilterAndRefusesAnIndexBeyondIt) {
   EXPECT_EQ(core.Play(InAntiPhase(kImpulse)), InAntiPhase(Impulse(kImpulse.size(), 1, 0.5f)));
 }
 
+// The filter runs in one pass; the sum and difference, the filter and its final gain, each over the whole
+// block, must give the same samples.
+TEST(SpaceHpf, GivesInOnePassWhatItsStepsGiveOneAfterAnother) {
+  Core core;
+  core->spaceHpf->header.enable = 1;
+  ASSERT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, 9), VYN_OK);
+  core->spaceHpf->custom = {0.8f, -1.6f, 0.8f, 1.55f, -0.62f, 0.7f};
+  StereoSignal expected = StereoNoise(4 * kBlock);
+  const StereoSignal out = core.Play(expected);
+  BiquadState state;
+  for (size_t at = 0; at < expected.left.size(); at += kBlock) {
+    const StereoBlock x{Block(expected.left).subspan(at, kBlock), Block(expected.right).subspan(at, kBlock)};
+    vyn_gain(x, 0.5f);
+    vyn_sum_diff(x);
+    vyn_biquad(x.right, {0.8f, -1.6f, 0.8f, 1.55f, -0.62f}, state);
+    vyn_gain(x.right, 0.7f);
+    vyn_sum_diff(x);
+  }
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace
