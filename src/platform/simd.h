@@ -47,6 +47,11 @@ VYN_SIMD_INLINE Float4 keepBits(Float4 v, int32_t mask) {
   return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & mask);
 }
 
+// Lane by lane, std::max(v, bound) and std::min(v, bound) as the standard library has them: a lane of v that
+// is no number stays as it is, and so does one that equals the bound.
+VYN_SIMD_INLINE Float4 atLeast(Float4 v, Float4 bound) { return __builtin_ia32_maxps(bound, v); }
+VYN_SIMD_INLINE Float4 atMost(Float4 v, Float4 bound) { return __builtin_ia32_minps(bound, v); }
+
 // The first Count lanes (1 or 2) of `entering`, followed by as many of v as still fit.
 template <size_t Count>
 VYN_SIMD_INLINE Float4 shiftIn(Float4 entering, Float4 v) {

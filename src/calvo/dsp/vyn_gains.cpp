@@ -55,7 +55,11 @@ void vyn_gain(StereoBlock x, float gain) {
 }
 
 void vyn_clip(Block x) {
-  for (float& sample : x) sample = std::min(std::max(sample, -1.0f), 1.0f);
+  const simd::Float4 lowest = simd::broadcast<simd::Float4>(-1.0f), highest = -lowest;
+  size_t i = 0;
+  for (; i + 4 <= x.size(); i += 4)
+    simd::store(&x[i], simd::atMost(simd::atLeast(simd::load<simd::Float4>(&x[i]), lowest), highest));
+  for (float& sample : x.subspan(i)) sample = std::min(std::max(sample, -1.0f), 1.0f);
 }
 
 // Four samples at a time, each lane rounded as softClipReduction rounds it: beyond the curve's end (or for no

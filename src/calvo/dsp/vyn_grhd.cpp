@@ -198,7 +198,7 @@ class BassFilters {
     const auto [bandsL, bandsR, envelopeL, envelopeR] = transposed(bandsAndEnvelope);
     return {{left - removedL, lowL, bandsL},
             {right - removedR, lowR, bandsR},
-            envelopeL < envelopeR ? envelopeR : envelopeL};
+            simd::atLeast(envelopeL, envelopeR)};
   }
 
   // What is not in use stands still: the analysis bands, or the right channel.

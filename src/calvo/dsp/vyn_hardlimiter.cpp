@@ -157,9 +157,9 @@ Analysis analyse(vyn_hardlimiter_state& limiter, StereoBlock x, Block envelope) 
 
     // As envelopeOf and peakOf have it.
     const Float4 leftSize = simd::keepBits(left, INT32_MAX), rightSize = simd::keepBits(right, INT32_MAX);
-    const Float4 magnitude = leftSize < rightSize ? rightSize : leftSize;
+    const Float4 magnitude = simd::atLeast(leftSize, rightSize);
     simd::store(&envelope[i], magnitude);
-    peaks = magnitude > peaks ? magnitude : peaks;
+    peaks = simd::atLeast(peaks, magnitude);
   }
   float peak = std::max({peaks[0], peaks[1], peaks[2], peaks[3]});
   for (; i < x.size(); ++i) {

@@ -29,7 +29,7 @@ float peakOf(ConstBlock x) {
   simd::Float4 peaks{};
   for (; x.size() >= 4; x = x.subspan(4)) {
     const simd::Float4 magnitudes = simd::keepBits(simd::load<simd::Float4>(x.data()), INT32_MAX);
-    peaks = magnitudes > peaks ? magnitudes : peaks;
+    peaks = simd::atLeast(peaks, magnitudes);
   }
   float peak = std::max({peaks[0], peaks[1], peaks[2], peaks[3]});
   for (const float sample : x) peak = std::max(peak, std::abs(sample));
@@ -41,16 +41,14 @@ void applyGainCurve(StereoBlock x, ConstBlock gains) {
     for (size_t i = 0; i < channel.size(); ++i) channel[i] *= gains[i];
 }
 
-// Four samples at a time, each lane compared as std::max(v, -1) and then std::min(v, 1) compare it.
+// Four samples at a time, each lane clipped as std::max(v, -1) and then std::min(v, 1) clip it.
 void applyGainCurveAndClip(StereoBlock x, ConstBlock gains) {
   const simd::Float4 lowest = simd::broadcast<simd::Float4>(-1.0f), highest = -lowest;
   for (const Block channel : x.channels()) {
     size_t i = 0;
     for (; i + 4 <= channel.size(); i += 4) {
-      simd::Float4 v = simd::load<simd::Float4>(&channel[i]) * simd::load<simd::Float4>(&gains[i]);
-      v = v < lowest ? lowest : v;
-      v = highest < v ? highest : v;
-      simd::store(&channel[i], v);
+      const simd::Float4 v = simd::load<simd::Float4>(&channel[i]) * simd::load<simd::Float4>(&gains[i]);
+      simd::store(&channel[i], simd::atMost(simd::atLeast(v, lowest), highest));
     }
     for (; i < channel.size(); ++i) channel[i] = std::min(std::max(channel[i] * gains[i], -1.0f), 1.0f);
   }
