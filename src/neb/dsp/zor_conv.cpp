@@ -182,39 +182,72 @@ int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const Z
   return ZOR_OK;
 }
 
-int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], const float* spectrum,
-                              const ZorConvFilter* const filters[], size_t count, const ZorFft* fft,
+int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], size_t count, const float* const spectra[],
+                              size_t inputs, const ZorConvFilter* const filters[], const ZorFft* fft,
                               void* scratch) {
-  const float* partitions[kZorMacGroup];
-  float* slots[kZorMacGroup];
-  size_t grouped = 0;
-  const auto addGroup = [&] {
-    if (grouped > 0)
-      zorFastestKernels().multiplyAccumulateGroup(spectrum, partitions, slots, grouped,
-                                                  filters[0]->partitionSize);
-    grouped = 0;
+  const uint32_t points = filters[0]->partitionSize;
+  // Only ready spectra of one size share a pass.
+  const auto joins = [&](const ZorConvFilter* filter) {
+    return filter->kind == ZOR_FILTER_SPECTRUM && filter->partitionSize == points &&
+           zor_conv_filter_ready(filter);
   };
+  if (inputs > 1 && !std::all_of(filters, filters + inputs * count, joins)) {
+    int32_t firstError = ZOR_OK;
+    for (size_t i = 0; i < inputs; ++i) {
+      const int32_t result =
+          zor_conv_acc_mac_each(acc, count, spectra + i, 1, filters + i * count, fft, scratch);
+      if (firstError == ZOR_OK) firstError = result;
+    }
+    return firstError;
+  }
 
   int32_t firstError = ZOR_OK;
+  // Slots that the same spectra add to, with the partitions that each spectrum comes through.
+  struct Group {
+    size_t first, inputs;  // of the spectra
+    size_t size = 0;
+    float* slots[kZorMacGroup]{};
+    const float* partitions[kZorMacInputs][kZorMacGroup]{};
+
+    void add(float* slotOf, const ZorConvFilter* const* through, uint32_t p, const float* const* x,
+             uint32_t points) {
+      slots[size] = slotOf;
+      for (size_t n = 0; n < inputs; ++n) partitions[n][size] = partition<float>(*through[n], p);
+      if (++size == kZorMacGroup) flush(x, points);
+    }
+    void flush(const float* const* x, uint32_t points) {
+      if (size == 0) return;
+      const float* h[kZorMacInputs * kZorMacGroup];
+      for (size_t n = 0; n < inputs; ++n) std::copy_n(partitions[n], size, h + n * size);
+      zorFastestKernels().multiplyAccumulateGroup(x + first, inputs, h, slots, size, points);
+      size = 0;
+    }
+  };
+  Group both{.first = 0, .inputs = inputs}, firstAlone{.first = 0, .inputs = 1},
+      secondAlone{.first = 1, .inputs = 1};
+
   for (size_t f = 0; f < count; ++f) {
-    const ZorConvFilter& filter = *filters[f];
-    // Only spectra of one size share a pass.
-    if (filter.kind != ZOR_FILTER_SPECTRUM || filter.partitionSize != filters[0]->partitionSize) {
-      const int32_t result = zor_conv_acc_mac(acc[f], spectrum, &filter, fft, scratch);
+    const ZorConvFilter* through[kZorMacInputs] = {filters[f], inputs > 1 ? filters[count + f] : nullptr};
+    if (!joins(through[0])) {
+      const int32_t result = zor_conv_acc_mac(acc[f], spectra[0], through[0], fft, scratch);
       if (firstError == ZOR_OK) firstError = result;
       continue;
     }
-    if (!zor_conv_filter_ready(&filter)) {
-      if (firstError == ZOR_OK) firstError = ZOR_ERR_UNSUPPORTED;
-      continue;
-    }
-    for (uint32_t p = 0; p < filter.heardCount; ++p) {
-      partitions[grouped] = partition<float>(filter, p);
-      slots[grouped] = slot(*acc[f], p);
-      if (++grouped == kZorMacGroup) addGroup();
+    const uint32_t heard[kZorMacInputs] = {through[0]->heardCount, inputs > 1 ? through[1]->heardCount : 0};
+    for (uint32_t p = 0; p < std::max(heard[0], heard[1]); ++p) {
+      float* slotOf = slot(*acc[f], p);
+      if (p < heard[0] && p < heard[1]) {
+        both.add(slotOf, through, p, spectra, points);
+      } else if (p < heard[0]) {
+        firstAlone.add(slotOf, through, p, spectra, points);
+      } else {
+        secondAlone.add(slotOf, through + 1, p, spectra, points);
+      }
     }
   }
-  addGroup();
+  both.flush(spectra, points);
+  firstAlone.flush(spectra, points);
+  secondAlone.flush(spectra, points);
   return firstError;
 }
 

@@ -73,11 +73,12 @@ int32_t zor_conv_acc_clear(ZorConvAccumulator* acc);
 int32_t zor_conv_acc_mac(ZorConvAccumulator* acc, const float* spectrum, const ZorConvFilter* filter,
                          const ZorFft* fft, void* scratch);
 
-// The same as zor_conv_acc_mac() for each accumulator and its filter in turn, and answers the first error
-// of those calls; but it reads the spectrum once for several partitions. The accumulators are `count`
-// different objects.
-int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], const float* spectrum,
-                              const ZorConvFilter* const filters[], size_t count, const ZorFft* fft,
+// The same as zor_conv_acc_mac() for each of `inputs` spectra (1 or 2) through each of `count` filters in
+// turn, spectrum i through filters[i * count + f] into acc[f], and answers the first error of those calls;
+// but it reads each spectrum, and each slot that both spectra add to, once for several partitions. The
+// accumulators are `count` different objects.
+int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], size_t count, const float* const spectra[],
+                              size_t inputs, const ZorConvFilter* const filters[], const ZorFft* fft,
                               void* scratch);
 
 // Writes one block and moves on to the next. `overlap` is a block of floats that starts as zeros and is

@@ -15,11 +15,12 @@ struct ZorKernels {
                   float* scratch);
   // acc += x h, bin by bin, over packed spectra.
   void (*multiplyAccumulate)(const float* x, const float* h, float* acc, size_t points);
-  // The same for acc[j] and h[j], j = 0 .. count - 1, with count from 1 to kZorMacGroup, in one pass that
-  // reads x once. Each acc[j] comes out as the call above leaves it. No accumulator may overlap another
-  // array.
-  void (*multiplyAccumulateGroup)(const float* x, const float* const* h, float* const* acc, size_t count,
-                                  size_t points);
+  // The same for acc[j] and the products of x[i] and h[i * count + j], for each input i, 0 or 1 below
+  // `inputs`, in turn, and j = 0 .. count - 1, with count from 1 to kZorMacGroup: in one pass that reads
+  // each x and each acc[j] once. Each acc[j] comes out as the call above, made for each of its products in
+  // turn, leaves it. No accumulator may overlap another array.
+  void (*multiplyAccumulateGroup)(const float* const* x, size_t inputs, const float* const* h,
+                                  float* const* acc, size_t count, size_t points);
   // to = from within +-limit, where NaN and infinities become 0. `from` may be `to`.
   void (*clampFinite)(const float* from, float* to, size_t count, float limit);
   // An all-pass over a stretch in which its delay line does not wrap.
@@ -39,3 +40,4 @@ const ZorKernels& zorFastestKernels();
 inline constexpr size_t kZorRadix = 8;
 
 inline constexpr size_t kZorMacGroup = 4;
+inline constexpr size_t kZorMacInputs = 2;

@@ -241,25 +241,36 @@ struct Kernels {
     acc[points] = last;
   }
 
-  template <size_t Count>
-  static void multiplyAccumulateEach(const float* x, const float* const* filters, float* const* sums,
-                                     size_t points) {
-    const float* h[Count];
+  template <size_t Inputs, size_t Count>
+  static void multiplyAccumulateEach(const float* const* inputs, const float* const* filters,
+                                     float* const* sums, size_t points) {
+    const float* x[Inputs];
+    const float* h[Inputs][Count];
     float* acc[Count];
     float first[Count], last[Count];
+    unrolled<Inputs>([&](size_t n) {
+      x[n] = inputs[n];
+      unrolled<Count>([&](size_t j) { h[n][j] = filters[n * Count + j]; });
+    });
     unrolled<Count>([&](size_t j) {
-      h[j] = filters[j];
       acc[j] = sums[j];
-      first[j] = acc[j][0] + x[0] * h[j][0];
-      last[j] = acc[j][points] + separatelyRounded(x[points] * h[j][points]);
+      first[j] = acc[j][0];
+      last[j] = acc[j][points];
+      unrolled<Inputs>([&](size_t n) {
+        first[j] = first[j] + x[n][0] * h[n][j][0];
+        last[j] = last[j] + separatelyRounded(x[n][points] * h[n][j][points]);
+      });
     });
     for (size_t i = 0; i < points; i += kLanes) {
-      const Z a = Z::loadSplit(x + i, points);
+      Z a[Inputs];
+      unrolled<Inputs>([&](size_t n) { a[n] = Z::loadSplit(x[n] + i, points); });
       unrolled<Count>([&](size_t j) {
-        const Z b = Z::loadSplit(h[j] + i, points);
         Z sum = Z::loadSplit(acc[j] + i, points);
-        sum.re = sum.re + a.re * b.re - a.im * b.im;
-        sum.im = sum.im + a.im * b.re + a.re * b.im;
+        unrolled<Inputs>([&](size_t n) {
+          const Z b = Z::loadSplit(h[n][j] + i, points);
+          sum.re = sum.re + a[n].re * b.re - a[n].im * b.im;
+          sum.im = sum.im + a[n].im * b.re + a[n].re * b.im;
+        });
         sum.storeSplit(acc[j] + i, points);
       });
     }
@@ -269,13 +280,21 @@ struct Kernels {
     });
   }
 
-  static void multiplyAccumulateGroup(const float* x, const float* const* h, float* const* acc, size_t count,
-                                      size_t points) {
+  template <size_t Inputs>
+  static void multiplyAccumulateGroupOf(const float* const* x, const float* const* h, float* const* acc,
+                                        size_t count, size_t points) {
     static_assert(kZorMacGroup == 4);
-    if (count == 4) multiplyAccumulateEach<4>(x, h, acc, points);
-    if (count == 3) multiplyAccumulateEach<3>(x, h, acc, points);
-    if (count == 2) multiplyAccumulateEach<2>(x, h, acc, points);
-    if (count == 1) multiplyAccumulateEach<1>(x, h, acc, points);
+    if (count == 4) multiplyAccumulateEach<Inputs, 4>(x, h, acc, points);
+    if (count == 3) multiplyAccumulateEach<Inputs, 3>(x, h, acc, points);
+    if (count == 2) multiplyAccumulateEach<Inputs, 2>(x, h, acc, points);
+    if (count == 1) multiplyAccumulateEach<Inputs, 1>(x, h, acc, points);
+  }
+
+  static void multiplyAccumulateGroup(const float* const* x, size_t inputs, const float* const* h,
+                                      float* const* acc, size_t count, size_t points) {
+    static_assert(kZorMacInputs == 2);
+    if (inputs == 2) multiplyAccumulateGroupOf<2>(x, h, acc, count, points);
+    if (inputs == 1) multiplyAccumulateGroupOf<1>(x, h, acc, count, points);
   }
 
   static void clampFinite(const float* from, float* to, size_t count, float limit) {

@@ -15,7 +15,7 @@ struct WorkSizes {
 WorkSizes workSizes(const ZorNebConfig& config) {
   const size_t block = config.blockSize;
   return {inCacheLines(std::max<size_t>(block, config.maxBrirLength) * sizeof(float)),
-          inCacheLines(2 * block * sizeof(float)),
+          inCacheLines(2 * 2 * block * sizeof(float)),
           inCacheLines(std::max(zor_conv_work_size(config.blockSize, ZOR_FILTER_SPECTRUM),
                                 kZorEars * block * sizeof(float)))};
 }

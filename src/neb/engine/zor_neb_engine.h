@@ -69,7 +69,7 @@ struct ZorNebWork {
   ZorNebWork(const ZorNebConfig& config, void* buffer);
 
   float* samples;   // a filter that is being loaded, or the centre channel that super stereo makes
-  float* spectrum;  // of one block, packed
+  float* spectrum;  // of one block, packed; the next block of floats holds a second
   float* scratch;   // of the transforms and the reverberator
 };
 

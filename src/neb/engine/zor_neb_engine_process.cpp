@@ -123,21 +123,29 @@ bool fitToRoom(Feeds& feeds, const ZorNebRoomModelRecord& room) {
          std::cmp_less_equal(std::popcount(room.channelMask), room.channelCount);
 }
 
-// One transform serves both ears.
-void zor_neb_engine_convolve_channel(ZorNebEngine::Room& room, size_t channel, const float* feed,
-                                     const ZorNebWork& work) {
-  zor_fft_forward_packed(room.fft, feed, work.spectrum, work.scratch);
-  zor_conv_acc_mac_each(room.accumulators.data(), work.spectrum, room.filters[channel].data(), kZorEars,
-                        room.fft, work.scratch);
-}
-
-// A loudspeaker without a feed costs nothing: its earlier blocks are already in the accumulators.
+// One transform serves both ears, and two channels share each pass over the slots that they add to.
 void convolve(ZorNebEngine::Room& room, const Feeds& feeds, Ears out, const ZorNebWork& work) {
+  float* const spectra[] = {work.spectrum, work.spectrum + 2 * kNebBlockSize};  // two blocks apart
+  const ZorConvFilter* filters[2 * kZorEars];
+  size_t waiting = 0;  // transformed channels
+  const auto accumulate = [&] {
+    if (waiting > 0) {
+      zor_conv_acc_mac_each(room.accumulators.data(), kZorEars, spectra, waiting, filters, room.fft,
+                            work.scratch);
+    }
+    waiting = 0;
+  };
+
+  // A loudspeaker without a feed costs nothing: its earlier blocks are already in the accumulators.
   size_t channel = 0;
   for (uint32_t bits = room.record.channelMask; bits != 0; bits &= bits - 1, ++channel) {
     const float* feed = feeds.byBit[std::countr_zero(bits)];
-    if (feed) zor_neb_engine_convolve_channel(room, channel, feed, work);
+    if (!feed) continue;
+    zor_fft_forward_packed(room.fft, feed, spectra[waiting], work.scratch);
+    std::copy_n(room.filters[channel].begin(), kZorEars, filters + waiting * kZorEars);
+    if (++waiting == std::size(spectra)) accumulate();
   }
+  accumulate();
   for (size_t ear = 0; ear < kZorEars; ++ear) {
     zor_conv_acc_output(room.accumulators[ear], out[ear], room.overlap[ear], room.fft, work.scratch);
   }

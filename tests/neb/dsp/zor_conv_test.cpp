@@ -118,46 +118,63 @@ TEST(Convolution, EachLoadIsHeardToItsLastSampleAfterALongerOrShorterOne) {
   }
 }
 
-// Two ears through their own filters from one spectrum, once together and once one by one. A filter that is
-// not ready is skipped and reported; the other ear is still added.
+// Two ears, each through its own filters from one or two spectra, once together and once one product at a
+// time. The second input is heard for fewer partitions than the first. A filter that is not ready is
+// skipped and reported; the rest is still added.
 TEST(Convolution, EarsAddedTogetherComeOutAsOneByOne) {
+  Signal shorter = Noise(1500, 1, 9);
+  std::fill(shorter.begin() + 700, shorter.end(), 0.0f);  // two partitions of three
   for (const uint8_t kind : {ZOR_FILTER_F32, ZOR_FILTER_SPECTRUM}) {
-    for (const bool leftReady : {true, false}) {
-      std::array<Signal, 2> outputs;
-      for (const bool together : {true, false}) {
-        std::vector<Convolver> ears;
-        for (uint32_t ear = 0; ear < 2; ++ear) {
-          ears.emplace_back(1500, 512, kind);  // three partitions, so that one group is not enough
-          const bool load = ear == 1 || leftReady || kind != ZOR_FILTER_SPECTRUM;
-          zor_conv_filter_load(ears[ear].filters[0], Noise(1500, 1, 5 + ear).data(), 0,
-                               load ? static_cast<const ZorFft*>(ears[ear].fft) : nullptr, ears[ear].scratch);
-        }
-        const Signal input = Noise(4 * 512);
-        Signal spectrum(1024);
-        std::array<ZorConvAccumulator*, 2> accumulators{ears[0].acc, ears[1].acc};
-        std::array<const ZorConvFilter*, 2> filters{ears[0].filters[0], ears[1].filters[0]};
-        const int32_t expected = leftReady || kind != ZOR_FILTER_SPECTRUM ? ZOR_OK : ZOR_ERR_UNSUPPORTED;
-        Signal& output = outputs[together];
-        output.assign(2 * input.size(), 0);
-        for (size_t start = 0; start < input.size(); start += 512) {
-          zor_fft_forward_packed(ears[0].fft, &input[start], spectrum.data(), ears[0].scratch);
-          if (together) {
-            EXPECT_EQ(zor_conv_acc_mac_each(accumulators.data(), spectrum.data(), filters.data(), 2,
-                                            ears[0].fft, ears[0].scratch),
-                      expected);
-          } else {
-            for (size_t ear = 0; ear < 2; ++ear)
-              zor_conv_acc_mac(accumulators[ear], spectrum.data(), filters[ear], ears[0].fft,
-                               ears[0].scratch);
+    for (const size_t inputs : {1, 2}) {
+      for (const bool leftReady : {true, false}) {
+        std::array<Signal, 2> outputs;
+        for (const bool together : {true, false}) {
+          std::vector<Convolver> ears;
+          for (uint32_t ear = 0; ear < 2; ++ear) {
+            ears.emplace_back(1500, 512, kind);  // three partitions, so that one group is not enough
+            const bool ready = ear == 1 || leftReady || kind != ZOR_FILTER_SPECTRUM;
+            const ZorFft* fft = ears[ear].fft;
+            zor_conv_filter_load(ears[ear].filters[0], Noise(1500, 1, 5 + ear).data(), 0,
+                                 ready ? fft : nullptr, ears[ear].scratch);
+            zor_conv_filter_load(ears[ear].filters[1], Scaled(shorter, 1.0f + ear).data(), 0, fft,
+                                 ears[ear].scratch);
           }
-          for (size_t ear = 0; ear < 2; ++ear) {
-            zor_conv_acc_output(accumulators[ear], &output[ear * input.size() + start],
-                                ears[ear].overlap.data(), ears[ear].fft, ears[ear].scratch);
+          const std::vector<Signal> input{Noise(4 * 512, 1, 1), Noise(4 * 512, 1, 2)};
+          std::vector<Signal> spectra(inputs, Signal(1024));
+          std::array<ZorConvAccumulator*, 2> accumulators{ears[0].acc, ears[1].acc};
+          const std::array<const ZorConvFilter*, 4> filters{ears[0].filters[0], ears[1].filters[0],
+                                                            ears[0].filters[1], ears[1].filters[1]};
+          const int32_t expected = leftReady || kind != ZOR_FILTER_SPECTRUM ? ZOR_OK : ZOR_ERR_UNSUPPORTED;
+          Signal& output = outputs[together];
+          output.assign(2 * input[0].size(), 0);
+          for (size_t start = 0; start < input[0].size(); start += 512) {
+            std::vector<const float*> spectrumOf;
+            for (size_t n = 0; n < inputs; ++n) {
+              zor_fft_forward_packed(ears[0].fft, &input[n][start], spectra[n].data(), ears[0].scratch);
+              spectrumOf.push_back(spectra[n].data());
+            }
+            if (together) {
+              EXPECT_EQ(zor_conv_acc_mac_each(accumulators.data(), 2, spectrumOf.data(), inputs,
+                                              filters.data(), ears[0].fft, ears[0].scratch),
+                        expected);
+            } else {
+              for (size_t n = 0; n < inputs; ++n) {
+                for (size_t ear = 0; ear < 2; ++ear) {
+                  zor_conv_acc_mac(accumulators[ear], spectrumOf[n], filters[2 * n + ear], ears[0].fft,
+                                   ears[0].scratch);
+                }
+              }
+            }
+            for (size_t ear = 0; ear < 2; ++ear) {
+              zor_conv_acc_output(accumulators[ear], &output[ear * input[0].size() + start],
+                                  ears[ear].overlap.data(), ears[ear].fft, ears[ear].scratch);
+            }
           }
         }
+        EXPECT_EQ(outputs[true], outputs[false])
+            << +kind << ", " << inputs << " inputs" << (leftReady ? "" : ", left not ready");
+        EXPECT_GT(Peak(outputs[true]), 1);
       }
-      EXPECT_EQ(outputs[true], outputs[false]) << +kind << (leftReady ? "" : ", left not ready");
-      EXPECT_GT(Peak(outputs[true]), 1);
     }
   }
 }

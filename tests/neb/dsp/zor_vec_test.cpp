@@ -84,30 +84,33 @@ TEST(VectorLoops, PackedSpectraAccumulateWithEveryInstructionSet) {
   }
 }
 
-// Every accumulator of a group, each through its own filter, as if on its own.
+// Every accumulator of a group, each through its own filter for each input, as if one product at a time.
 TEST(VectorLoops, PackedSpectraAccumulateInGroupsAsOneByOne) {
   for (const size_t points : {8, 64, 512}) {
-    const Signal x = Noise(2 * points, 1, 1);
-    std::vector<Signal> h, start;
-    for (uint32_t j = 0; j < kZorMacGroup; ++j) {
-      h.push_back(Noise(2 * points, 1, 10 + j));
-      start.push_back(Noise(2 * points, 1, 20 + j));
-    }
+    std::vector<Signal> x, h, start;
+    for (uint32_t n = 0; n < kZorMacInputs; ++n) x.push_back(Noise(2 * points, 1, 1 + n));
+    for (uint32_t j = 0; j < kZorMacInputs * kZorMacGroup; ++j) h.push_back(Noise(2 * points, 1, 10 + j));
+    for (uint32_t j = 0; j < kZorMacGroup; ++j) start.push_back(Noise(2 * points, 1, 30 + j));
     for (const auto& [name, kernels] : RunnableKernels()) {
-      for (size_t count = 1; count <= kZorMacGroup; ++count) {
-        std::vector<Signal> acc(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(count));
-        std::vector<const float*> filters;
-        std::vector<float*> sums;
-        for (size_t j = 0; j < count; ++j) {
-          filters.push_back(h[j].data());
-          sums.push_back(acc[j].data());
-        }
-        kernels->multiplyAccumulateGroup(x.data(), filters.data(), sums.data(), count, points);
-        for (size_t j = 0; j < count; ++j) {
-          Signal alone = start[j];
-          kernels->multiplyAccumulate(x.data(), h[j].data(), alone.data(), points);
-          EXPECT_EQ(acc[j], alone) << name << ", " << count << " in the group, " << points << " bins";
-          EXPECT_LT(MaxDifference(acc[j], PackedProductAdded(x, h[j], start[j])), 1e-6) << name;
+      for (size_t inputs = 1; inputs <= kZorMacInputs; ++inputs) {
+        for (size_t count = 1; count <= kZorMacGroup; ++count) {
+          std::vector<Signal> acc(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(count));
+          std::vector<const float*> spectra, filters;
+          std::vector<float*> sums;
+          for (size_t n = 0; n < inputs; ++n) spectra.push_back(x[n].data());
+          for (size_t f = 0; f < inputs * count; ++f) filters.push_back(h[f].data());
+          for (Signal& sum : acc) sums.push_back(sum.data());
+          kernels->multiplyAccumulateGroup(spectra.data(), inputs, filters.data(), sums.data(), count,
+                                           points);
+          for (size_t j = 0; j < count; ++j) {
+            Signal alone = start[j], expected = start[j];
+            for (size_t n = 0; n < inputs; ++n) {
+              kernels->multiplyAccumulate(x[n].data(), h[n * count + j].data(), alone.data(), points);
+              expected = PackedProductAdded(x[n], h[n * count + j], expected);
+            }
+            EXPECT_EQ(acc[j], alone) << name << ", " << inputs << " x " << count << ", " << points << " bins";
+            EXPECT_LT(MaxDifference(acc[j], expected), 1e-5) << name;
+          }
         }
       }
     }
