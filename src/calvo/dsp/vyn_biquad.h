@@ -54,5 +54,9 @@ void vyn_first_order(Block x, const FirstOrder& c, FirstOrderState& state);
 void vyn_biquad_df1(Block x, const Biquad& c, BiquadDf1State& state);
 void vyn_first_order_df1(Block x, const FirstOrder& c, FirstOrderDf1State& state);
 
+// The same section on two channels, each with its own state, for the price of one.
+void vyn_first_order_df1(StereoBlock x, const FirstOrder& c, FirstOrderDf1State& leftState,
+                         FirstOrderDf1State& rightState);
+
 // The same section on two signals, for the price of one.
 void vyn_biquad(StereoBlock x, const Biquad& c, std::array<BiquadState, 2>& states);

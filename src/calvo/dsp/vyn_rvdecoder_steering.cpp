@@ -167,8 +167,7 @@ void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, Stere
   Steering& s = decoder->steering;
   const StereoBlock highs =
       copiedToOutput({&basis.left[offset], &basis.right[offset]}, scratch.pair(), count);
-  vyn_first_order_df1(highs.left, decoder->rate.detectorFilter, s.detectorStateL);
-  vyn_first_order_df1(highs.right, decoder->rate.detectorFilter, s.detectorStateR);
+  vyn_first_order_df1(highs, decoder->rate.detectorFilter, s.detectorStateL, s.detectorStateR);
 
   Steering::Detector left = s.left, right = s.right, diff = s.diff, sum = s.sum;
   int position = s.position;

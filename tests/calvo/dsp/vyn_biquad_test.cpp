@@ -41,13 +41,21 @@ TEST(Sections, FollowTheirDifferenceEquationAcrossBlocks) {
 
 TEST(Sections, KeepTwoChannelsApartAndComeToRestInSilence) {
   const StereoSignal input{Joined(Noise(kBlock), Signal(2 * kBlock)), Impulse(3 * kBlock)};
+  const auto expectApartAndAtRest = [&](const StereoSignal& out, const Biquad& same) {
+    EXPECT_LT(MaxDifference(out.left, Filtered(input.left, same)), 1e-6);
+    EXPECT_LT(MaxDifference(out.right, Filtered(input.right, same)), 1e-6);
+    EXPECT_EQ(Peak(LastBlocks(out.left, 1)), 0);
+    EXPECT_EQ(Peak(LastBlocks(out.right, 1)), 0);
+  };
   std::array<BiquadState, 2> states;
-  const StereoSignal out =
-      InBlocks(input, [&](vyn_channel_pair x, int n) { vyn_biquad(blockOf(x, n), kResonant, states); });
-  EXPECT_LT(MaxDifference(out.left, Filtered(input.left, kResonant)), 1e-6);
-  EXPECT_LT(MaxDifference(out.right, Filtered(input.right, kResonant)), 1e-6);
-  EXPECT_EQ(Peak(LastBlocks(out.left, 1)), 0);
-  EXPECT_EQ(Peak(LastBlocks(out.right, 1)), 0);
+  expectApartAndAtRest(
+      InBlocks(input, [&](vyn_channel_pair x, int n) { vyn_biquad(blockOf(x, n), kResonant, states); }),
+      kResonant);
+  FirstOrderDf1State left, right;
+  expectApartAndAtRest(
+      InBlocks(input,
+               [&](vyn_channel_pair x, int n) { vyn_first_order_df1(blockOf(x, n), kOnePole, left, right); }),
+      {kOnePole.b0, kOnePole.b1, 0, kOnePole.a1, 0});
 }
 
 }  // namespace
