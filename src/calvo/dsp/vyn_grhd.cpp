@@ -254,13 +254,24 @@ struct Aim {
   float level, target;
 };
 
-inline Aim adaptiveAim(vyn_grhd_tracker& t, float envelope) {
+// Where the Newton step last left the inverse as it was, and for which peak.
+struct Settled {
+  bool still = false;
+  float peak = 0.0f;
+};
+
+inline Aim adaptiveAim(vyn_grhd_tracker& t, float envelope, Settled& settled) {
   if (envelope >= t.runMax)
     trackRise(t, envelope);
   else
     trackFall(t, envelope);
-  // One Newton step toward 1 / peak.
-  t.peakInverse = std::clamp(t.peakInverse * (2.0f - t.peakInverse * t.peak), 1.0f, kMaxPeakInverse);
+  // One Newton step toward 1 / peak. A step that changed nothing would change nothing again for the same
+  // peak.
+  if (!settled.still || settled.peak != t.peak) {
+    const float next = std::clamp(t.peakInverse * (2.0f - t.peakInverse * t.peak), 1.0f, kMaxPeakInverse);
+    settled = {next == t.peakInverse, t.peak};
+    t.peakInverse = next;
+  }
 
   // Below the geometric mean of floor and peak the signal counts as noise, and the gain rises only slowly.
   if (envelope * envelope > t.floor * t.peak)
@@ -287,7 +298,7 @@ class Compressor {
   Float4 gains(FourFrames frames, Float4 envelope) {
     PerLane<float> gain{};
     for (size_t i = 0; i < frames.count(); ++i) {
-      const Aim aim = m_Adaptive ? adaptiveAim(m_Tracker, envelope[i])
+      const Aim aim = m_Adaptive ? adaptiveAim(m_Tracker, envelope[i], m_Settled)
                                  : Aim{m_ReferenceFactor * envelope[i], kCompressorTarget};
       gain[i] = m_Gain = nextGain(m_Gain, aim, m_MaxGain);
     }
@@ -301,6 +312,7 @@ class Compressor {
 
  private:
   vyn_grhd_tracker m_Tracker;
+  Settled m_Settled;
   float m_Gain, m_MaxGain, m_ReferenceFactor;
   bool m_Adaptive;
 };
