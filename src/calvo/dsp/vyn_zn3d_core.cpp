@@ -41,10 +41,14 @@ class UpmixFilters {
                 firstRank(core.networkState, core.dialogClarity.state)),
         m_Second(secondRank(core.network), secondRank(core.networkState)) {}
 
+  // The first rank, which the second takes up.
+  PerLane<Float4> filterFirst(FourFrames frames, const Upmix& x) {
+    return frames.filter(m_First, {x.front, x.surround, x.surround, x.centre});
+  }
+
   // Both networks leave a dip in the mids of the difference signal.
-  Upmix shape(const vyn_zn3d_core& core, FourFrames frames, Upmix x) {
-    const auto [direct, surroundHigh, surroundBand, dialog] =
-        frames.filter(m_First, {x.front, x.surround, x.surround, x.centre});
+  Upmix shape(const vyn_zn3d_core& core, FourFrames frames, Upmix x, const PerLane<Float4>& first) {
+    const auto [direct, surroundHigh, surroundBand, dialog] = first;
     const auto [low, high, highBand, spare] = frames.filter(m_Second, {direct, surroundHigh, direct});
     if (core.dialogClarity.enable) x.centre += dialog * core.dialogClarity.level;
     if (!core.networkOn) return {x.front * kGainWithoutNetwork, x.centre, x.surround * kGainWithoutNetwork};
@@ -83,10 +87,21 @@ void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
   const vyn_zn3d_core core = stored;
   const float direct = std::min(kFrontDirect / core.frontDivisor, 1.0f);
   UpmixFilters filters(core);
-  forEachFour(x.size(), [&](FourFrames frames) {
+  // The first rank of a group runs while the second rank of the group before it still waits for its
+  // sections: each rank's recursions go on from group to group, but the two need not wait for each other.
+  struct Started {
+    Float4 left, right, diff;
+    Upmix x;
+    PerLane<Float4> first;
+  };
+  const auto start = [&](FourFrames frames) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right), diff = left - right;
-    auto [front, centre, surround] = filters.shape(
-        core, frames, {diff * core.mix.frontDiffGain, (left + right) * core.mix.centreGain, diff + diff});
+    const Upmix in{diff * core.mix.frontDiffGain, (left + right) * core.mix.centreGain, diff + diff};
+    return Started{left, right, diff, in, filters.filterFirst(frames, in)};
+  };
+  const auto finish = [&](FourFrames frames, const Started& started) {
+    const auto& [left, right, diff, in, first] = started;
+    auto [front, centre, surround] = filters.shape(core, frames, in, first);
 
     front = front * core.coreGain * core.frontDivisor;
     surround = kSurroundDirect * diff + surround * core.mix.surroundGain * core.coreGain;
@@ -94,7 +109,8 @@ void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
 
     frames.store(x.left, direct * left + front + centre + surround);
     frames.store(x.right, direct * right - front + centre - surround);
-  });
+  };
+  forEachFour(x.size(), start, finish);
   filters.store(stored);
 }
 
