@@ -160,6 +160,31 @@ void dropResidue(ZorIir& section) {
   for (ZorIir::Tap& tap : taps) tap.y = 0;
 }
 
+// What one ear's cross-feed gives out over a block: the samples that its line still holds, then the tail
+// itself, a line's length later. Takes the tail's last samples into the line where delaying one sample
+// at a time leaves them.
+class CrossFed {
+ public:
+  CrossFed(ZorDelay& delay, const float* tail, uint32_t frames)
+      : m_Tail(tail), m_Length(delay.length), m_HeldCount(std::min(delay.length, frames)) {
+    for (size_t i = 0; i < m_HeldCount; ++i) m_Held[i] = delay.buffer[(delay.position + i) % m_Length];
+    for (size_t i = frames - m_HeldCount; i < frames; ++i)
+      delay.buffer[(delay.position + i) % m_Length] = tail[i];
+    delay.position = static_cast<uint32_t>((delay.position + size_t{frames}) % m_Length);
+  }
+
+  size_t heldCount() const { return m_HeldCount; }
+  float operator[](size_t i) const { return i < m_HeldCount ? m_Held[i] : late(i); }
+  // From the tail, for i from heldCount().
+  float late(size_t i) const { return m_Tail[i - m_Length]; }
+
+ private:
+  std::array<float, k48000.crossFeed> m_Held{};
+  const float* m_Tail;
+  size_t m_Length, m_HeldCount;
+};
+static_assert(k44100.crossFeed <= k48000.crossFeed);
+
 }  // namespace
 
 size_t zor_reverb_size() {
@@ -235,11 +260,21 @@ int32_t zor_reverb_process(ZorReverb* reverb, float* const out[kZorEars], uint32
   zor_iir_process(reverb->lowPass.data(), tail.data(), frames);
   for (size_t ear = 0; ear < kZorEars; ++ear) {
     for (ZorAllpass& allpass : reverb->allpass[ear]) zor_allpass_process(&allpass, tail[ear], frames);
-    zor_vec_add(out[ear], tail[ear], frames);
-    zor_delay_process(&reverb->crossFeed[ear], tail[ear], frames);
   }
-  zor_vec_mac(tail[kLeft], out[kRight], kCrossFeedGain, frames);
-  zor_vec_mac(tail[kRight], out[kLeft], kCrossFeedGain, frames);
+
+  // Each ear takes its own tail and then, weaker, the other's through the cross-feed, in one pass.
+  const CrossFed fromLeft(reverb->crossFeed[kLeft], tail[kLeft], frames);
+  const CrossFed fromRight(reverb->crossFeed[kRight], tail[kRight], frames);
+  float *left = out[kLeft], *right = out[kRight];
+  const size_t early = std::max(fromLeft.heldCount(), fromRight.heldCount());
+  for (size_t i = 0; i < early; ++i) {
+    left[i] = (left[i] + tail[kLeft][i]) + kCrossFeedGain * fromRight[i];
+    right[i] = (right[i] + tail[kRight][i]) + kCrossFeedGain * fromLeft[i];
+  }
+  for (size_t i = early; i < frames; ++i) {
+    left[i] = (left[i] + tail[kLeft][i]) + kCrossFeedGain * fromRight.late(i);
+    right[i] = (right[i] + tail[kRight][i]) + kCrossFeedGain * fromLeft.late(i);
+  }
   return ZOR_OK;
 }
 
