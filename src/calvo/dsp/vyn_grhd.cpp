@@ -179,7 +179,9 @@ class BassFilters {
         m_Stereo(grhd.mode == VYN_GRHD_MODE_STEREO),
         m_Clarity(grhd.clarityLevel > 0.0f) {}
 
-  BassParts split(FourFrames frames, StereoBlock x) {
+  // `meanwhile(i)` runs beside the filters of frame i, where the processor can do both at once.
+  template <class Meanwhile>
+  BassParts split(FourFrames frames, StereoBlock x, Meanwhile meanwhile) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right);
     const Float4 inLeft = left + (m_Stereo ? left : right), inRight = right + (m_Stereo ? right : left);
     const PerLane<Float4> input = transposed({inLeft, inRight, inLeft, inRight});
@@ -189,10 +191,12 @@ class BassFilters {
       const Float4 low = m_Crossover[1].tick(removed);
       Float4 bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
       const Float4 heard = simd::keepBits(bands, INT32_MAX);
-      m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? m_Attack : m_Release) + heard;
+      const Float4 attack = simd::broadcast<Float4>(m_Attack), release = simd::broadcast<Float4>(m_Release);
+      m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? attack : release) + heard;
       if (m_Clarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
       removedAndLow[i] = simd::pick<0, 1, 4, 5>(removed, low);
       bandsAndEnvelope[i] = simd::pick<0, 1, 6, 7>(bands, m_Envelope);
+      meanwhile(i);
     }
     const auto [removedL, removedR, lowL, lowR] = transposed(removedAndLow);
     const auto [bandsL, bandsR, envelopeL, envelopeR] = transposed(bandsAndEnvelope);
@@ -295,14 +299,11 @@ class Compressor {
         m_ReferenceFactor(grhd.referenceFactor),
         m_Adaptive(grhd.levelIndependent == 1) {}
 
-  Float4 gains(FourFrames frames, Float4 envelope) {
-    PerLane<float> gain{};
-    for (size_t i = 0; i < frames.count(); ++i) {
-      const Aim aim = m_Adaptive ? adaptiveAim(m_Tracker, envelope[i], m_Settled)
-                                 : Aim{m_ReferenceFactor * envelope[i], kCompressorTarget};
-      gain[i] = m_Gain = nextGain(m_Gain, aim, m_MaxGain);
-    }
-    return Float4{gain[0], gain[1], gain[2], gain[3]};
+  // The gain of one frame, from the envelope of its louder channel.
+  float step(float envelope) {
+    const Aim aim = m_Adaptive ? adaptiveAim(m_Tracker, envelope, m_Settled)
+                               : Aim{m_ReferenceFactor * envelope, kCompressorTarget};
+    return m_Gain = nextGain(m_Gain, aim, m_MaxGain);
   }
 
   void store(vyn_grhd_state& grhd) const {
@@ -329,16 +330,17 @@ VYN_SIMD_INLINE Float4 bassOf(Float4 bands, Float4 gain, Float4 low, float level
          level;
 }
 
-// One loop for everything: the filters run while the compressor waits for its own last result.
+// One loop for everything: the filters of each four frames run frame by frame beside the compressor of the
+// four before, which waits on its own last result at every frame. Interleaved this finely, both fit in
+// what the processor looks ahead at.
 VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
   BassFilters filters(grhd);
   Compressor compressor(grhd);
   const bool holdApart = grhd.bassOut == 1;
   const float level = grhd.level;
 
-  const auto takeApart = [&](FourFrames frames) { return filters.split(frames, x); };
-  const auto putTogether = [&](FourFrames frames, const BassParts& parts) {
-    const Float4 gain = compressor.gains(frames, parts.envelope);
+  const auto putTogether = [&](FourFrames frames, const BassParts& parts, const PerLane<float>& gains) {
+    const Float4 gain{gains[0], gains[1], gains[2], gains[3]};
     const auto output = [&](const BassParts::Side& side, Block channel, Block apart) {
       const Float4 bass = bassOf(side.bands, gain, side.low, level);
       if (holdApart) frames.store(apart, bass);
@@ -347,7 +349,29 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
     output(parts.left, x.left, bassOut.left);
     output(parts.right, x.right, bassOut.right);
   };
-  forEachFour(x.size(), takeApart, putTogether);
+  const auto compress = [&](FourFrames frames, const BassParts& parts) {
+    PerLane<float> gains{};
+    for (size_t i = 0; i < frames.count(); ++i) gains[i] = compressor.step(parts.envelope[i]);
+    putTogether(frames, parts, gains);
+  };
+  const auto alone = [](size_t) {};
+
+  const size_t whole = x.size() - x.size() % 4;
+  if (whole > 0) {
+    BassParts started = filters.split(FourFrames(0, 4), x, alone);
+    for (size_t at = 4; at < whole; at += 4) {
+      PerLane<float> gains{};
+      const BassParts next = filters.split(
+          FourFrames(at, 4), x, [&](size_t i) { gains[i] = compressor.step(started.envelope[i]); });
+      putTogether(FourFrames(at - 4, 4), started, gains);
+      started = next;
+    }
+    compress(FourFrames(whole - 4, 4), started);
+  }
+  if (whole < x.size()) {
+    const FourFrames rest(whole, x.size() % 4);
+    compress(rest, filters.split(rest, x, alone));
+  }
 
   filters.store(grhd);
   compressor.store(grhd);
