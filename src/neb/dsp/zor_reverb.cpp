@@ -102,9 +102,8 @@ class FirstOrderLanes {
         m_X(simd::broadcast<simd::Float4>(section.taps[0].x)),
         m_Y(simd::broadcast<simd::Float4>(section.taps[0].y)) {}
 
-  VYN_SIMD_INLINE void filter(float* samples) {
+  VYN_SIMD_INLINE simd::Float4 filter(simd::Float4 x) {
     using simd::Float4;
-    const Float4 x = _mm_loadu_ps(samples);
     // The last input, then the first three of these.
     const Float4 lastAndFirst = _mm_shuffle_ps(m_X, x, _MM_SHUFFLE(0, 0, 3, 3));
     const Float4 previous = _mm_shuffle_ps(lastAndFirst, x, _MM_SHUFFLE(2, 1, 2, 0));
@@ -112,9 +111,9 @@ class FirstOrderLanes {
     y = y + m_MinusA * simd::shiftIn<1>(Float4{}, y);
     y = y + m_ASquared * simd::shiftIn<2>(Float4{}, y);
     y = y + m_Carry * _mm_shuffle_ps(m_Y, m_Y, _MM_SHUFFLE(3, 3, 3, 3));
-    simd::store(samples, y);
     m_X = x;
     m_Y = y;
+    return y;
   }
 
   void storeInto(ZorIir& section) const {
@@ -128,19 +127,28 @@ class FirstOrderLanes {
   simd::Float4 m_X, m_Y;
 };
 
-void filterFirstOrderPair(ZorIir& left, ZorIir& right, float* const samples[kZorEars], uint32_t frames) {
+// From `from`, times the gain unless it is null, to `to`, which may be the same.
+void filterFirstOrderPair(ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
+                          float* const to[kZorEars], uint32_t frames) {
   constexpr uint32_t kLanes = simd::kLanes<simd::Float4>;
+  const auto input = [&](size_t ear, uint32_t i) {
+    const simd::Float4 x = _mm_loadu_ps(from[ear] + i);
+    return gain ? *gain * x : x;
+  };
   FirstOrderLanes leftLanes(left), rightLanes(right);
   uint32_t i = 0;
   for (; i + kLanes <= frames; i += kLanes) {
-    leftLanes.filter(samples[kLeft] + i);
-    rightLanes.filter(samples[kRight] + i);
+    simd::store(to[kLeft] + i, leftLanes.filter(input(kLeft, i)));
+    simd::store(to[kRight] + i, rightLanes.filter(input(kRight, i)));
   }
   leftLanes.storeInto(left);
   rightLanes.storeInto(right);
   for (; i < frames; ++i) {
-    samples[kLeft][i] = filterSample(left.b0, std::span(left.taps).first(1), samples[kLeft][i]);
-    samples[kRight][i] = filterSample(right.b0, std::span(right.taps).first(1), samples[kRight][i]);
+    for (const size_t ear : {kLeft, kRight}) {
+      ZorIir& section = ear == kLeft ? left : right;
+      const float x = gain ? *gain * from[ear][i] : from[ear][i];
+      to[ear][i] = filterSample(section.b0, std::span(section.taps).first(1), x);
+    }
   }
 }
 
@@ -256,8 +264,16 @@ int32_t zor_reverb_process(ZorReverb* reverb, float* const out[kZorEars], uint32
   if (reverb->sampleRate != k48000.rate) gain = static_cast<float>(reverb->sampleRate) * gain / k48000.rate;
 
   const std::array<float*, kZorEars> tail{scratch, scratch + frames};
-  for (size_t ear = 0; ear < kZorEars; ++ear) zor_vec_scale_copy(out[ear], tail[ear], gain, frames);
-  zor_iir_process(reverb->lowPass.data(), tail.data(), frames);
+  ZorIir &leftLowPass = reverb->lowPass[kLeft], &rightLowPass = reverb->lowPass[kRight];
+  if (leftLowPass.order == 1 && rightLowPass.order == 1) {
+    // The tail is scaled as it is filtered.
+    filterFirstOrderPair(leftLowPass, rightLowPass, out, &gain, tail.data(), frames);
+    dropResidue(leftLowPass);
+    dropResidue(rightLowPass);
+  } else {
+    for (size_t ear = 0; ear < kZorEars; ++ear) zor_vec_scale_copy(out[ear], tail[ear], gain, frames);
+    zor_iir_process(reverb->lowPass.data(), tail.data(), frames);
+  }
   for (size_t ear = 0; ear < kZorEars; ++ear) {
     for (ZorAllpass& allpass : reverb->allpass[ear]) zor_allpass_process(&allpass, tail[ear], frames);
   }
@@ -282,7 +298,7 @@ int32_t zor_iir_process(ZorIir sections[kZorEars], float* const samples[kZorEars
   ZorIir &left = sections[kLeft], &right = sections[kRight];
   if (!hasValidOrder(left) || !hasValidOrder(right)) return ZOR_ERR_INVALID_ARG;
   if (left.order == 1 && right.order == 1) {
-    filterFirstOrderPair(left, right, samples, frames);
+    filterFirstOrderPair(left, right, samples, nullptr, samples, frames);
   } else {
     filterAnyOrder(left, samples[kLeft], frames);
     filterAnyOrder(right, samples[kRight], frames);
