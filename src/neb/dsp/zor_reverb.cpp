@@ -175,10 +175,18 @@ class CrossFed {
  public:
   CrossFed(ZorDelay& delay, const float* tail, uint32_t frames)
       : m_Tail(tail), m_Length(delay.length), m_HeldCount(std::min(delay.length, frames)) {
-    for (size_t i = 0; i < m_HeldCount; ++i) m_Held[i] = delay.buffer[(delay.position + i) % m_Length];
-    for (size_t i = frames - m_HeldCount; i < frames; ++i)
-      delay.buffer[(delay.position + i) % m_Length] = tail[i];
-    delay.position = static_cast<uint32_t>((delay.position + size_t{frames}) % m_Length);
+    // Stepped round the line as the position is, with no division for each sample.
+    size_t at = delay.position;
+    for (size_t i = 0; i < m_HeldCount; ++i) {
+      m_Held[i] = delay.buffer[at];
+      at = at + 1 == m_Length ? 0 : at + 1;
+    }
+    at = (delay.position + size_t{frames} - m_HeldCount) % m_Length;
+    for (size_t i = frames - m_HeldCount; i < frames; ++i) {
+      delay.buffer[at] = tail[i];
+      at = at + 1 == m_Length ? 0 : at + 1;
+    }
+    delay.position = static_cast<uint32_t>(at);
   }
 
   size_t heldCount() const { return m_HeldCount; }
