@@ -1,6 +1,7 @@
 #include "zor_conv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -73,6 +74,44 @@ int32_t transformAndAccumulate(const ZorConvAccumulator& acc, const float* spect
   }
   return ZOR_OK;
 }
+
+// Only ready spectra of one size share a pass.
+bool isGroupable(const ZorConvFilter& filter, uint32_t points) {
+  return filter.kind == ZOR_FILTER_SPECTRUM && filter.partitionSize == points &&
+         zor_conv_filter_ready(&filter);
+}
+
+// Slots that the same spectra add to, with the partitions that each spectrum comes through.
+class MacGroup {
+ public:
+  MacGroup(const float* const* spectra, size_t inputs, uint32_t points)
+      : m_Spectra(spectra), m_Inputs(std::min(inputs, kZorMacInputs)), m_Points(points) {}
+
+  // Through partition p of each input's filter into one slot.
+  void add(float* slotOf, const ZorConvFilter* const* through, uint32_t p) {
+    m_Slots[m_Size] = slotOf;
+    for (size_t n = 0; n < m_Inputs; ++n) m_Partitions[n][m_Size] = partition<float>(*through[n], p);
+    if (++m_Size == kZorMacGroup) flush();
+  }
+
+  void flush() {
+    if (m_Size == 0) return;
+    std::array<const float*, kZorMacInputs * kZorMacGroup> h{};
+    for (size_t n = 0; n < m_Inputs; ++n)
+      std::copy_n(m_Partitions[n].begin(), m_Size, h.begin() + n * m_Size);
+    zorFastestKernels().multiplyAccumulateGroup(m_Spectra, m_Inputs, h.data(), m_Slots.data(), m_Size,
+                                                m_Points);
+    m_Size = 0;
+  }
+
+ private:
+  const float* const* m_Spectra;
+  size_t m_Inputs;
+  uint32_t m_Points;
+  size_t m_Size = 0;
+  std::array<float*, kZorMacGroup> m_Slots{};
+  std::array<std::array<const float*, kZorMacGroup>, kZorMacInputs> m_Partitions{};
+};
 
 }  // namespace
 
@@ -186,11 +225,7 @@ int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], size_t count, con
                               size_t inputs, const ZorConvFilter* const filters[], const ZorFft* fft,
                               void* scratch) {
   const uint32_t points = filters[0]->partitionSize;
-  // Only ready spectra of one size share a pass.
-  const auto joins = [&](const ZorConvFilter* filter) {
-    return filter->kind == ZOR_FILTER_SPECTRUM && filter->partitionSize == points &&
-           zor_conv_filter_ready(filter);
-  };
+  const auto joins = [&](const ZorConvFilter* filter) { return isGroupable(*filter, points); };
   if (inputs > 1 && !std::all_of(filters, filters + inputs * count, joins)) {
     int32_t firstError = ZOR_OK;
     for (size_t i = 0; i < inputs; ++i) {
@@ -201,53 +236,33 @@ int32_t zor_conv_acc_mac_each(ZorConvAccumulator* const acc[], size_t count, con
     return firstError;
   }
 
+  const bool twoInputs = inputs > 1;
+  MacGroup both(spectra, twoInputs ? 2 : 1, points), firstAlone(spectra, 1, points),
+      secondAlone(spectra + 1, 1, points);
   int32_t firstError = ZOR_OK;
-  // Slots that the same spectra add to, with the partitions that each spectrum comes through.
-  struct Group {
-    size_t first, inputs;  // of the spectra
-    size_t size = 0;
-    float* slots[kZorMacGroup]{};
-    const float* partitions[kZorMacInputs][kZorMacGroup]{};
-
-    void add(float* slotOf, const ZorConvFilter* const* through, uint32_t p, const float* const* x,
-             uint32_t points) {
-      slots[size] = slotOf;
-      for (size_t n = 0; n < inputs; ++n) partitions[n][size] = partition<float>(*through[n], p);
-      if (++size == kZorMacGroup) flush(x, points);
-    }
-    void flush(const float* const* x, uint32_t points) {
-      if (size == 0) return;
-      const float* h[kZorMacInputs * kZorMacGroup];
-      for (size_t n = 0; n < inputs; ++n) std::copy_n(partitions[n], size, h + n * size);
-      zorFastestKernels().multiplyAccumulateGroup(x + first, inputs, h, slots, size, points);
-      size = 0;
-    }
-  };
-  Group both{.first = 0, .inputs = inputs}, firstAlone{.first = 0, .inputs = 1},
-      secondAlone{.first = 1, .inputs = 1};
-
   for (size_t f = 0; f < count; ++f) {
-    const ZorConvFilter* through[kZorMacInputs] = {filters[f], inputs > 1 ? filters[count + f] : nullptr};
+    const std::array<const ZorConvFilter*, kZorMacInputs> through{filters[f],
+                                                                  twoInputs ? filters[count + f] : nullptr};
     if (!joins(through[0])) {
       const int32_t result = zor_conv_acc_mac(acc[f], spectra[0], through[0], fft, scratch);
       if (firstError == ZOR_OK) firstError = result;
       continue;
     }
-    const uint32_t heard[kZorMacInputs] = {through[0]->heardCount, inputs > 1 ? through[1]->heardCount : 0};
-    for (uint32_t p = 0; p < std::max(heard[0], heard[1]); ++p) {
+    const uint32_t heardFirst = through[0]->heardCount, heardSecond = twoInputs ? through[1]->heardCount : 0;
+    for (uint32_t p = 0; p < std::max(heardFirst, heardSecond); ++p) {
       float* slotOf = slot(*acc[f], p);
-      if (p < heard[0] && p < heard[1]) {
-        both.add(slotOf, through, p, spectra, points);
-      } else if (p < heard[0]) {
-        firstAlone.add(slotOf, through, p, spectra, points);
+      if (p < heardFirst && p < heardSecond) {
+        both.add(slotOf, through.data(), p);
+      } else if (p < heardFirst) {
+        firstAlone.add(slotOf, through.data(), p);
       } else {
-        secondAlone.add(slotOf, through + 1, p, spectra, points);
+        secondAlone.add(slotOf, through.data() + 1, p);
       }
     }
   }
-  both.flush(spectra, points);
-  firstAlone.flush(spectra, points);
-  secondAlone.flush(spectra, points);
+  both.flush();
+  firstAlone.flush();
+  secondAlone.flush();
   return firstError;
 }
 

@@ -304,7 +304,7 @@ struct Kernels {
       const V x = simd::load<V>(from + i);
       V clamped = x > low ? x : low;  // NaN gives way here
       clamped = clamped < high ? clamped : high;
-      simd::store(to + i, x - x == 0 ? clamped : V{});  // and here, with the infinities
+      simd::store(to + i, x * V{} == V{} ? clamped : V{});  // and here, with the infinities
     }
     if constexpr (kLanes > 1) Kernels<float>::clampFinite(from + i, to + i, count - i, limit);
   }
