@@ -59,12 +59,7 @@ template <size_t kChannels>
     runPipelined<16 / kChannels, kChannels, simd::Float8>(x, group);
 }
 
-// A band that is switched off, once its last sound has left it.
-bool isIdle(const CascadeSection& section) {
-  const auto& [c, state] = section;
-  return c.b0 == 1.0f && c.b1 == 0.0f && c.b2 == 0.0f && c.a1 == 0.0f && c.a2 == 0.0f && state->s1 == 0.0f &&
-         state->s2 == 0.0f;
-}
+bool isIdle(const CascadeSection& section) { return vyn_biquad_is_idle(section.coefs, *section.state); }
 
 struct Cascade {
   const float* coefs;

@@ -9,6 +9,13 @@
 inline constexpr int kSectionFloats = 5;
 constexpr int sectionsOf(int order) { return (order + 1) / 2; }
 
+// A section that only passes through and holds nothing, as a band that is switched off once its sound has
+// left.
+inline bool vyn_biquad_is_idle(const Biquad& c, const BiquadState& state) {
+  return c.b0 == 1.0f && c.b1 == 0.0f && c.b2 == 0.0f && c.a1 == 0.0f && c.a2 == 0.0f && state.s1 == 0.0f &&
+         state.s2 == 0.0f;
+}
+
 // One section for each state, in place. Those that only pass through, and hold nothing, cost nothing.
 void vyn_iir_cascade(Block x, const float* coefs, std::span<BiquadState> states);
 

@@ -141,3 +141,31 @@ VYN_SIMD_FLATTEN void forEachFour(size_t n, Start start, Finish finish) {
   }
   if (whole < n) finish(FourFrames(whole, n % 4), start(FourFrames(whole, n % 4)));
 }
+
+// The same in three parts: a group's last part runs beside the middle part of the group after it and the
+// first part of the one after that. `middle` gets what `start` returned, and `finish` what `middle` did.
+template <class Start, class Middle, class Finish>
+VYN_SIMD_FLATTEN void forEachFour(size_t n, Start start, Middle middle, Finish finish) {
+  const size_t whole = n - n % 4;
+  if (whole == 4) finish(FourFrames(0, 4), middle(FourFrames(0, 4), start(FourFrames(0, 4))));
+  if (whole > 4) {
+    auto started = start(FourFrames(0, 4));
+    auto next = start(FourFrames(4, 4));
+    auto middled = middle(FourFrames(0, 4), started);
+    started = next;
+    for (size_t i = 8; i < whole; i += 4) {
+      next = start(FourFrames(i, 4));
+      const auto nextMiddled = middle(FourFrames(i - 4, 4), started);
+      finish(FourFrames(i - 8, 4), middled);
+      started = next;
+      middled = nextMiddled;
+    }
+    const auto lastMiddled = middle(FourFrames(whole - 4, 4), started);
+    finish(FourFrames(whole - 8, 4), middled);
+    finish(FourFrames(whole - 4, 4), lastMiddled);
+  }
+  if (whole < n) {
+    const FourFrames tail(whole, n % 4);
+    finish(tail, middle(tail, start(tail)));
+  }
+}

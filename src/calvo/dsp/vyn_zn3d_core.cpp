@@ -83,34 +83,44 @@ class UpmixFilters {
 
 // The sum becomes the centre and the difference the surrounds, which are in anti-phase; all of them are
 // folded back into the two speakers.
+// The Space HPF, which follows, runs in the same loop.
 void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
   const vyn_zn3d_core core = stored;
   const float direct = std::min(kFrontDirect / core.frontDivisor, 1.0f);
   UpmixFilters filters(core);
-  // The first rank of a group runs while the second rank of the group before it still waits for its
-  // sections: each rank's recursions go on from group to group, but the two need not wait for each other.
+  SpaceHpfFrames spaceHpf(*core.spaceHpf);
+  // Each rank's recursions, and the Space HPF's, go on from group to group of frames, and none need wait for
+  // the others: the first rank of a group runs beside the second rank of the group before it and the Space
+  // HPF of the one before that.
   struct Started {
     Float4 left, right, diff;
     Upmix x;
     PerLane<Float4> first;
+  };
+  struct Folded {
+    Float4 left, right;
   };
   const auto start = [&](FourFrames frames) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right), diff = left - right;
     const Upmix in{diff * core.mix.frontDiffGain, (left + right) * core.mix.centreGain, diff + diff};
     return Started{left, right, diff, in, filters.filterFirst(frames, in)};
   };
-  const auto finish = [&](FourFrames frames, const Started& started) {
+  const auto fold = [&](FourFrames frames, const Started& started) {
     const auto& [left, right, diff, in, first] = started;
     auto [front, centre, surround] = filters.shape(core, frames, in, first);
 
     front = front * core.coreGain * core.frontDivisor;
     surround = kSurroundDirect * diff + surround * core.mix.surroundGain * core.coreGain;
     surround = surround * core.ambiraLevel + surround;
-
-    frames.store(x.left, direct * left + front + centre + surround);
-    frames.store(x.right, direct * right - front + centre - surround);
+    return Folded{direct * left + front + centre + surround, direct * right - front + centre - surround};
   };
-  forEachFour(x.size(), start, finish);
+  const auto finish = [&](FourFrames frames, Folded folded) {
+    spaceHpf.filter(frames, folded.left, folded.right);
+    frames.store(x.left, folded.left);
+    frames.store(x.right, folded.right);
+  };
+  forEachFour(x.size(), start, fold, finish);
+  spaceHpf.store(*stored.spaceHpf);
   filters.store(stored);
 }
 
@@ -182,8 +192,10 @@ void add(ConstBlock from, Block to) {
 
 void runAmhd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
   vyn_channel_pair pair = x.pair();
-  if (core.threeDOn == 1) upmixAndFold(core, x);
-  vyn_zn3d_spacehpf_process(core.spaceHpf, &pair, static_cast<int>(x.size()));
+  if (core.threeDOn == 1)
+    upmixAndFold(core, x);
+  else
+    vyn_zn3d_spacehpf_process(core.spaceHpf, &pair, static_cast<int>(x.size()));
   enhanceBass(*core.bass, 0, x, scratch);
   addDefinitionAndFocus(core, x, x);
 }

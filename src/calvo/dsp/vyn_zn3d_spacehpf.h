@@ -3,6 +3,7 @@
 
 #include "vyn_gains.h"
 #include "vyn_iir.h"
+#include "vyn_lanes.h"
 
 // Cutoffs 0..8 are 80, 120, 200, 240, 300, 400, 500, 600 and 800 Hz.
 inline constexpr uint32_t kSpaceHpfCustomCutoff = 9;
@@ -36,3 +37,44 @@ int vyn_zn3d_spacehpf_set_cutoff(vyn_zn3d_spacehpf* hpf, uint32_t index);
 void vyn_zn3d_spacehpf_set_custom(vyn_zn3d_spacehpf* hpf, const float coefs[kSpaceHpfCustomFloats]);
 
 int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int n);
+
+// The same stage four frames at a time, inside the loop of the stage before it, so that their filters run
+// side by side. Each sample's arithmetic is that of vyn_zn3d_spacehpf_process. Made for one block, and
+// stored at its end.
+class SpaceHpfFrames {
+ public:
+  explicit SpaceHpfFrames(const vyn_zn3d_spacehpf& hpf);
+
+  VYN_SIMD_INLINE void filter(FourFrames frames, simd::Float4& left, simd::Float4& right) {
+    if (!m_Header.enable) return gain(m_Header.bypassGain, left, right);
+    gain(m_Header.inputGain, left, right);
+    left *= 0.5f;
+    right *= 0.5f;
+    const simd::Float4 sum = left + right;
+    simd::Float4 side = left - right;
+    if (m_Running) {
+      if (m_Section)
+        for (size_t i = 0; i < frames.count(); ++i) side[i] = tick(m_Coefs, m_State, side[i]);
+      if (m_FinalGain != 1.0f) side *= m_FinalGain;
+    }
+    left = sum + side;
+    right = sum - side;
+    gain(m_Header.outputGain, left, right);
+  }
+
+  void store(vyn_zn3d_spacehpf& hpf) const;
+
+ private:
+  // As vyn_gain, which leaves the samples alone at a gain of exactly 1.
+  VYN_SIMD_INLINE static void gain(float g, simd::Float4& left, simd::Float4& right) {
+    if (g == 1.0f) return;
+    left *= g;
+    right *= g;
+  }
+
+  vyn_module_header m_Header;
+  bool m_Running, m_Section;  // the cascade runs; and with a section that is not idle
+  Biquad m_Coefs{};
+  BiquadState m_State{};
+  float m_FinalGain = 1.0f;
+};

@@ -1,6 +1,7 @@
-// The 3D core's upmix runs four frames at a time, its sections side by side in the lanes of two vectors, and
-// so do the Definition and focus filters at its end. Here they are held to the plain form: the passive upmix,
-// the front and surround stages, and the filters that add to each channel, one sample at a time.
+// The 3D core's upmix runs four frames at a time, its sections side by side in the lanes of two vectors, with
+// the Space HPF in the same loop; and the Definition and focus filters at its end run in lanes too. Here they
+// are held to the plain form: the passive upmix, the front and surround stages, the Space HPF and the filters
+// that add to each channel, one sample at a time.
 #include "owned_module.h"
 #include "plain_forms.h"
 #include "vyn_zn3d_core.h"
@@ -10,10 +11,39 @@ namespace {
 struct Setting {
   uint32_t networkOn, dialogClarity;
   float frontDivisor, coreGain, ambiraLevel;
+  uint32_t spaceHpf, cutoff;  // the Space HPF on, or bypassed
+  float spaceHpfGain;         // its input gain, or its bypass gain
 };
 
-constexpr Setting kSettings[] = {
-    {1, 1, 1.0f, 1.0f, 0.6f}, {1, 0, 0.25f, 2.3f, 1.0f}, {0, 1, 0.1f, 1.7f, 0.35f}, {0, 0, 1.0f, 2.5f, 0.0f}};
+constexpr Setting kSettings[] = {{1, 1, 1.0f, 1.0f, 0.6f, 1, 0, 1.0f},
+                                 {1, 0, 0.25f, 2.3f, 1.0f, 1, 8, 0.7f},
+                                 {0, 1, 0.1f, 1.7f, 0.35f, 0, 0, 0.5f},
+                                 {0, 0, 1.0f, 2.5f, 0.0f, 1, 4, 1.3f}};
+
+// L + R passes, and L - R through the high-pass, each half of the channels after the gains.
+struct PlainSpaceHpf {
+  explicit PlainSpaceHpf(const vyn_zn3d_spacehpf& hpf)
+      : header(hpf.header),
+        section(
+            {hpf.iir->coefs[0], hpf.iir->coefs[1], hpf.iir->coefs[2], hpf.iir->coefs[3], hpf.iir->coefs[4]}),
+        finalGain(hpf.iir->coefs[kSectionFloats]) {}
+
+  void operator()(float& left, float& right) {
+    if (!header.enable) {
+      left = left * header.bypassGain;
+      right = right * header.bypassGain;
+      return;
+    }
+    const float l = left * header.inputGain * 0.5f, r = right * header.inputGain * 0.5f;
+    const float sum = l + r, side = section(l - r) * finalGain;
+    left = (sum + side) * header.outputGain;
+    right = (sum - side) * header.outputGain;
+  }
+
+  vyn_module_header header;
+  PlainBiquad section;
+  float finalGain;
+};
 
 StereoSignal PlainUpmix(const vyn_zn3d_core& core, const StereoSignal& in) {
   const vyn_zn3d_mix& mix = core.mix;
@@ -23,6 +53,7 @@ StereoSignal PlainUpmix(const vyn_zn3d_core& core, const StereoSignal& in) {
       surroundLowPass{network.surroundLowPass}, surroundBand{network.surroundBand},
       shelf{core.dialogClarity.coefs};
   const float k = std::min(0.125f / core.frontDivisor, 1.0f);
+  PlainSpaceHpf spaceHpf(*core.spaceHpf);
   StereoSignal out = in;
   InUnevenBlocks(in.left.size(), [&](size_t at, size_t n) {
     for (size_t i = at; i < at + n; ++i) {
@@ -59,10 +90,12 @@ StereoSignal PlainUpmix(const vyn_zn3d_core& core, const StereoSignal& in) {
       const float sl = 0.25f * surroundLeft + surround, sr = 0.25f * surroundRight - surround;
       out.left[i] = outLeft + (sl * core.ambiraLevel + sl);
       out.right[i] = outRight + (sr * core.ambiraLevel + sr);
+      spaceHpf(out.left[i], out.right[i]);
     }
     for (PlainFirstOrder* section : {&frontHighPass, &frontLowPass, &frontHighBand, &surroundHighPass,
                                      &surroundLowPass, &surroundBand, &shelf})
       section->EndBlock();
+    if (spaceHpf.header.enable) spaceHpf.section.EndBlock();
   });
   return out;
 }
@@ -72,11 +105,16 @@ TEST(Zn3dCoreLanes, UpmixEqualsThePlainFormToTheBitInBlocksOfAnyLength) {
   for (int (*init)(vyn_zn3d_core*) :
        {vyn_zn3d_core_init_32000, vyn_zn3d_core_init_44100, vyn_zn3d_core_init_48000})
     for (const Setting& setting : kSettings) {
-      // The upmix alone: everything after it switched off.
+      // The upmix and the Space HPF alone: everything after them switched off.
       OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(init);
       core->header.inputGain = 1;
       core->threeDOn = 1;
-      core->bass->header.enable = core->spaceHpf->header.enable = 0;
+      core->bass->header.enable = 0;
+      core->spaceHpf->header = {.enable = setting.spaceHpf,
+                                .inputGain = setting.spaceHpfGain,
+                                .outputGain = 1.5f,
+                                .bypassGain = setting.spaceHpfGain};
+      ASSERT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, setting.cutoff), VYN_OK);
       core->definitionL.enable = core->definitionR.enable = core->focusL.enable = core->focusR.enable = 0;
       core->networkOn = setting.networkOn;
       core->dialogClarity.enable = setting.dialogClarity;
@@ -90,8 +128,9 @@ TEST(Zn3dCoreLanes, UpmixEqualsThePlainFormToTheBitInBlocksOfAnyLength) {
         vyn_channel_pair pair{&x.left[at], &x.right[at]};
         vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch());
       });
-      SCOPED_TRACE(testing::Message() << "network " << setting.networkOn << ", dialog "
-                                      << setting.dialogClarity << ", divisor " << setting.frontDivisor);
+      SCOPED_TRACE(testing::Message()
+                   << "network " << setting.networkOn << ", dialog " << setting.dialogClarity << ", divisor "
+                   << setting.frontDivisor << ", Space HPF " << setting.spaceHpf);
       EXPECT_TRUE(BitIdentical(x.left, expected.left));
       EXPECT_TRUE(BitIdentical(x.right, expected.right));
     }
