@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "simd.h"
 #include "vyn_hardlimiter.h"
 
 // Works on the queue for one block. Its ends and the place of its last search are held here, where they can
@@ -37,7 +38,7 @@ class LimiterQueue {
     // Read afresh, since the window may have moved on without the queue while the limiter was off.
     for (int position = m_FrontPos;; position = ringAfter(position)) {
       const int distance = distanceOf(m_Queue.order[position]);
-      if (distance < length) m_Values[position] = window[distance];  // else it leaves at the first push
+      if (distance < length) setValue(position, window[distance]);  // else it leaves at the first push
       if (position == m_BackPos) break;
     }
   }
@@ -68,8 +69,10 @@ class LimiterQueue {
     const int newest = static_cast<int>(window.size()) - 1;
     const float value = window[newest];
     if (value > window[newest - 1]) {
-      m_BackPos =
-          bisectRing(m_FrontPos, m_BackPos, [&](int position) { return m_Values[position] <= value; });
+      const int entries = ringSteps(m_FrontPos, m_BackPos) + 1;
+      m_BackPos = entries <= kCountedEntries
+                      ? ringAfter(m_FrontPos, entriesAbove(entries, value))
+                      : bisectRing(m_FrontPos, m_BackPos, [&](int position) { return m_Values[position] <= value; });
       m_TailSlot = ringAfter(m_Queue.order[m_BackPos]);
       if (m_SearchValid > 0 && ringSteps(m_FrontPos, m_SearchPos) > ringSteps(m_FrontPos, m_BackPos)) {
         m_SearchPos = m_BackPos;
@@ -82,7 +85,7 @@ class LimiterQueue {
     }
     m_Queue.order[m_BackPos] = m_TailSlot;
     m_Queue.times[m_TailSlot] = (m_Clock + newest) & kClockMask;
-    m_Values[m_BackPos] = value;
+    setValue(m_BackPos, value);
   }
 
   // Moves the window on by one sample.
@@ -142,10 +145,29 @@ class LimiterQueue {
     return wrapped(low);
   }
 
+  // The values fall from the front to the back, so those above a new sample are the entries ahead of the
+  // first that it matches or exceeds: counting them, four at a time and with no jump that depends on the
+  // values, finds the same entry as the bisection. Most pushes drop one or two entries of a short queue, where
+  // the bisection's jumps would go either way.
+  static constexpr int kCountedEntries = 32;
+  int entriesAbove(int entries, float value) const {
+    using simd::Float4, simd::Int4;
+    const Float4 level = simd::broadcast<Float4>(value);
+    Int4 above{}, lane{0, 1, 2, 3};
+    for (int k = 0; k < entries; k += 4, lane += 4) {
+      const Float4 values = simd::load<Float4>(&m_Values[m_FrontPos + k]);
+      above += (values > level) & (lane < entries);  // -1 for each entry above
+    }
+    return -(above[0] + above[1] + above[2] + above[3]);
+  }
+
+  // Each value is kept twice, a ring's length apart, so that any run of entries lies in one piece.
+  void setValue(int position, float value) { m_Values[position] = m_Values[position + kLimiterMaxDelay] = value; }
+
   int distanceOf(int slot) const { return (m_Queue.times[slot] - m_Clock) & kClockMask; }
 
   vyn_hardlimiter_queue& m_Queue;
   int m_OldestSlot, m_TailSlot, m_FrontPos, m_BackPos, m_Clock;
   int m_SearchPos, m_SearchSlot, m_SearchValid;
-  std::array<float, kLimiterMaxDelay> m_Values{};  // of the entries, by their positions
+  std::array<float, 2 * kLimiterMaxDelay> m_Values{};  // of the entries, by their positions
 };
