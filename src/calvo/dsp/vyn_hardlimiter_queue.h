@@ -149,14 +149,20 @@ class LimiterQueue {
   // first that it matches or exceeds: counting them, four at a time and with no jump that depends on the
   // values, finds the same entry as the bisection. Most pushes drop one or two entries of a short queue, where
   // the bisection's jumps would go either way.
+  // The back entry, the sample before, is below a rising sample and is left out: its value was stored one
+  // push ago, and a wide load over that narrow store would wait for it to reach the cache. The loads run
+  // back from the entry before it, in the ring's second copy where that keeps them in the array.
   static constexpr int kCountedEntries = 32;
   int entriesAbove(int entries, float value) const {
     using simd::Float4, simd::Int4;
     const Float4 level = simd::broadcast<Float4>(value);
-    Int4 above{}, lane{0, 1, 2, 3};
-    for (int k = 0; k < entries; k += 4, lane += 4) {
-      const Float4 values = simd::load<Float4>(&m_Values[m_FrontPos + k]);
-      above += (values > level) & (lane < entries);  // -1 for each entry above
+    const int ahead = entries - 1;
+    int back = m_FrontPos + ahead;
+    back += back < kLimiterMaxDelay ? kLimiterMaxDelay : 0;
+    Int4 above{}, stepsBack{4, 3, 2, 1};
+    for (int k = 0; k < ahead; k += 4, stepsBack += 4) {
+      const Float4 values = simd::load<Float4>(&m_Values[back - 4 - k]);
+      above += (values > level) & (stepsBack <= ahead);  // -1 for each entry above
     }
     return -(above[0] + above[1] + above[2] + above[3]);
   }
