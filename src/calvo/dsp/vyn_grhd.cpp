@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vyn_lanes.h"
+#include "vyn_lanes_choice.h"
 
 namespace {
 
@@ -377,6 +378,14 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
   compressor.store(grhd);
 }
 
+// The same, compiled where the processor has AVX-512: its 32 vector registers hold the filters' states and
+// coefficients that the plain build must keep on the stack. Everything is inlined, and no multiply and add
+// are fused, so every sample rounds as in the plain build.
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void enhanceAvx512(
+    vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
+  enhance(grhd, x, bassOut);
+}
+
 int init(vyn_grhd_state& grhd, const RateTables& tables) {
   grhd.attack = tables.attack;
   grhd.release = tables.release;
@@ -456,5 +465,10 @@ void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, vo
   const StereoBlock bassOut = Workspace(workspace, x.size(), kGrhdScratch).takeStereo();
   if (!grhd->header.enable)
     for (const Block channel : bassOut.channels()) std::fill(channel.begin(), channel.end(), 0.0f);
-  runModule(grhd->header, x, [&] { enhance(*grhd, x, bassOut); });
+  runModule(grhd->header, x, [&] {
+    if (vynLaneKernels() == LaneKernels::kAvx512)
+      enhanceAvx512(*grhd, x, bassOut);
+    else
+      enhance(*grhd, x, bassOut);
+  });
 }

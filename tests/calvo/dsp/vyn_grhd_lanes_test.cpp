@@ -210,41 +210,45 @@ constexpr Setting kSettings[] = {{VYN_GRHD_MODE_STEREO, 0, 1, 0, 0.5f},
                                  {VYN_GRHD_MODE_MONO, 1, 1, 0, 0.8f},
                                  {VYN_GRHD_MODE_MONO, 0, 0, 1, 0.0f}};
 
+// With each kind of kernel that the processor can run.
 TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
   // A loud bass note, then a quiet one for longer than the hold, over noise.
   constexpr size_t kFrames = 8000;
   const Signal note = Joined(Sine(90, 48000, 3000, 0.6), Sine(90, 48000, kFrames - 3000, 0.05));
   const StereoSignal input{Mixed(Noise(kFrames, 0.1, 1), note), Mixed(Noise(kFrames, 0.2, 2), note, -0.5f)};
-  for (int (*init)(vyn_grhd_state*) : {vyn_grhd_init_32000, vyn_grhd_init_44100, vyn_grhd_init_48000})
-    for (const Setting& setting : kSettings) {
-      Bass bass(init);
-      ASSERT_EQ(vyn_grhd_set_sizes(bass.Get(), 3, 6), VYN_OK);
-      bass->header.inputGain = 1;
-      bass->mode = setting.mode;
-      bass->splitAnalysis = setting.splitAnalysis;
-      bass->levelIndependent = setting.levelIndependent;
-      bass->bassOut = setting.bassOut;
-      bass->referenceFactor = 2;
-      ASSERT_EQ(vyn_grhd_set_clarity(bass.Get(), setting.clarityLevel), VYN_OK);
-      const Enhanced expected = PlainEnhancement(*bass.Get(), input);
+  ForEachLaneKernel([&] {
+    for (int (*init)(vyn_grhd_state*) : {vyn_grhd_init_32000, vyn_grhd_init_44100, vyn_grhd_init_48000})
+      for (const Setting& setting : kSettings) {
+        Bass bass(init);
+        ASSERT_EQ(vyn_grhd_set_sizes(bass.Get(), 3, 6), VYN_OK);
+        bass->header.inputGain = 1;
+        bass->mode = setting.mode;
+        bass->splitAnalysis = setting.splitAnalysis;
+        bass->levelIndependent = setting.levelIndependent;
+        bass->bassOut = setting.bassOut;
+        bass->referenceFactor = 2;
+        ASSERT_EQ(vyn_grhd_set_clarity(bass.Get(), setting.clarityLevel), VYN_OK);
+        const Enhanced expected = PlainEnhancement(*bass.Get(), input);
 
-      Enhanced out{input, {Signal(kFrames), Signal(kFrames)}};
-      InUnevenBlocks(kFrames, [&](size_t at, size_t n) {
-        vyn_channel_pair pair{&out.channels.left[at], &out.channels.right[at]};
-        vyn_grhd_process(bass.Get(), &pair, static_cast<uint32_t>(n), bass.Scratch());
-        std::copy_n(bass.Scratch(), n, &out.bass.left[at]);
-        std::copy_n(bass.Scratch() + (setting.mode == VYN_GRHD_MODE_STEREO ? n : 0), n, &out.bass.right[at]);
-      });
-      SCOPED_TRACE(testing::Message()
-                   << "mode " << setting.mode << ", split " << setting.splitAnalysis << ", adaptive "
-                   << setting.levelIndependent << ", clarity " << setting.clarityLevel);
-      EXPECT_TRUE(BitIdentical(out.channels.left, expected.channels.left));
-      EXPECT_TRUE(BitIdentical(out.channels.right, expected.channels.right));
-      if (setting.bassOut) {
-        EXPECT_TRUE(BitIdentical(out.bass.left, expected.bass.left));
-        EXPECT_TRUE(BitIdentical(out.bass.right, expected.bass.right));
+        Enhanced out{input, {Signal(kFrames), Signal(kFrames)}};
+        InUnevenBlocks(kFrames, [&](size_t at, size_t n) {
+          vyn_channel_pair pair{&out.channels.left[at], &out.channels.right[at]};
+          vyn_grhd_process(bass.Get(), &pair, static_cast<uint32_t>(n), bass.Scratch());
+          std::copy_n(bass.Scratch(), n, &out.bass.left[at]);
+          std::copy_n(bass.Scratch() + (setting.mode == VYN_GRHD_MODE_STEREO ? n : 0), n,
+                      &out.bass.right[at]);
+        });
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << setting.mode << ", split " << setting.splitAnalysis << ", adaptive "
+                     << setting.levelIndependent << ", clarity " << setting.clarityLevel);
+        EXPECT_TRUE(BitIdentical(out.channels.left, expected.channels.left));
+        EXPECT_TRUE(BitIdentical(out.channels.right, expected.channels.right));
+        if (setting.bassOut) {
+          EXPECT_TRUE(BitIdentical(out.bass.left, expected.bass.left));
+          EXPECT_TRUE(BitIdentical(out.bass.right, expected.bass.right));
+        }
       }
-    }
+  });
 }
 
 }  // namespace
