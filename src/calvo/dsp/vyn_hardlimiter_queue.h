@@ -70,9 +70,10 @@ class LimiterQueue {
     const float value = window[newest];
     if (value > window[newest - 1]) {
       const int entries = ringSteps(m_FrontPos, m_BackPos) + 1;
-      m_BackPos = entries <= kCountedEntries
-                      ? ringAfter(m_FrontPos, entriesAbove(entries, value))
-                      : bisectRing(m_FrontPos, m_BackPos, [&](int position) { return m_Values[position] <= value; });
+      m_BackPos =
+          entries <= kCountedEntries
+              ? ringAfter(m_FrontPos, entriesAbove(entries, value))
+              : bisectRing(m_FrontPos, m_BackPos, [&](int position) { return m_Values[position] <= value; });
       m_TailSlot = ringAfter(m_Queue.order[m_BackPos]);
       if (m_SearchValid > 0 && ringSteps(m_FrontPos, m_SearchPos) > ringSteps(m_FrontPos, m_BackPos)) {
         m_SearchPos = m_BackPos;
@@ -147,11 +148,11 @@ class LimiterQueue {
 
   // The values fall from the front to the back, so those above a new sample are the entries ahead of the
   // first that it matches or exceeds: counting them, four at a time and with no jump that depends on the
-  // values, finds the same entry as the bisection. Most pushes drop one or two entries of a short queue, where
-  // the bisection's jumps would go either way.
-  // The back entry, the sample before, is below a rising sample and is left out: its value was stored one
-  // push ago, and a wide load over that narrow store would wait for it to reach the cache. The loads run
-  // back from the entry before it, in the ring's second copy where that keeps them in the array.
+  // values, finds the same entry as the bisection. Most pushes drop one or two entries of a short queue,
+  // where the bisection's jumps would go either way. The back entry, the sample before, is below a rising
+  // sample and is left out: its value was stored one push ago, and a wide load over that narrow store would
+  // wait for it to reach the cache. The loads run back from the entry before it, in the ring's second copy
+  // where that keeps them in the array.
   static constexpr int kCountedEntries = 32;
   int entriesAbove(int entries, float value) const {
     using simd::Float4, simd::Int4;
@@ -168,7 +169,9 @@ class LimiterQueue {
   }
 
   // Each value is kept twice, a ring's length apart, so that any run of entries lies in one piece.
-  void setValue(int position, float value) { m_Values[position] = m_Values[position + kLimiterMaxDelay] = value; }
+  void setValue(int position, float value) {
+    m_Values[position] = m_Values[position + kLimiterMaxDelay] = value;
+  }
 
   int distanceOf(int slot) const { return (m_Queue.times[slot] - m_Clock) & kClockMask; }
 
