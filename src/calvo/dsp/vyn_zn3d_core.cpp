@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "vyn_lanes.h"
+#include "vyn_lanes_choice.h"
 
 namespace {
 
@@ -124,6 +125,14 @@ void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
   filters.store(stored);
 }
 
+// The same, compiled where the processor has AVX-512, whose 32 vector registers hold the states and
+// coefficients of both ranks and the Space HPF. Everything is inlined, and no multiply and add are fused, so
+// every sample rounds as in the plain build.
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void upmixAndFoldAvx512(
+    vyn_zn3d_core& stored, StereoBlock x) {
+  upmixAndFold(stored, x);
+}
+
 // One channel at a time, for filters that are switched on for one channel only.
 void addDefinitionAndFocusOneByOne(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
   vyn_zn3d_core core = stored;
@@ -192,7 +201,9 @@ void add(ConstBlock from, Block to) {
 
 void runAmhd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
   vyn_channel_pair pair = x.pair();
-  if (core.threeDOn == 1)
+  if (core.threeDOn == 1 && vynLaneKernels() == LaneKernels::kAvx512)
+    upmixAndFoldAvx512(core, x);
+  else if (core.threeDOn == 1)
     upmixAndFold(core, x);
   else
     vyn_zn3d_spacehpf_process(core.spaceHpf, &pair, static_cast<int>(x.size()));

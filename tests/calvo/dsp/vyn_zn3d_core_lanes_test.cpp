@@ -100,40 +100,43 @@ StereoSignal PlainUpmix(const vyn_zn3d_core& core, const StereoSignal& in) {
   return out;
 }
 
+// With each kind of kernel that the processor can run.
 TEST(Zn3dCoreLanes, UpmixEqualsThePlainFormToTheBitInBlocksOfAnyLength) {
   const StereoSignal input = StereoNoise(2000);
-  for (int (*init)(vyn_zn3d_core*) :
-       {vyn_zn3d_core_init_32000, vyn_zn3d_core_init_44100, vyn_zn3d_core_init_48000})
-    for (const Setting& setting : kSettings) {
-      // The upmix and the Space HPF alone: everything after them switched off.
-      OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(init);
-      core->header.inputGain = 1;
-      core->threeDOn = 1;
-      core->bass->header.enable = 0;
-      core->spaceHpf->header = {.enable = setting.spaceHpf,
-                                .inputGain = setting.spaceHpfGain,
-                                .outputGain = 1.5f,
-                                .bypassGain = setting.spaceHpfGain};
-      ASSERT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, setting.cutoff), VYN_OK);
-      core->definitionL.enable = core->definitionR.enable = core->focusL.enable = core->focusR.enable = 0;
-      core->networkOn = setting.networkOn;
-      core->dialogClarity.enable = setting.dialogClarity;
-      core->frontDivisor = setting.frontDivisor;
-      core->coreGain = setting.coreGain;
-      core->ambiraLevel = setting.ambiraLevel;
-      const StereoSignal expected = PlainUpmix(*core.Get(), input);
+  ForEachLaneKernel([&] {
+    for (int (*init)(vyn_zn3d_core*) :
+         {vyn_zn3d_core_init_32000, vyn_zn3d_core_init_44100, vyn_zn3d_core_init_48000})
+      for (const Setting& setting : kSettings) {
+        // The upmix and the Space HPF alone: everything after them switched off.
+        OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(init);
+        core->header.inputGain = 1;
+        core->threeDOn = 1;
+        core->bass->header.enable = 0;
+        core->spaceHpf->header = {.enable = setting.spaceHpf,
+                                  .inputGain = setting.spaceHpfGain,
+                                  .outputGain = 1.5f,
+                                  .bypassGain = setting.spaceHpfGain};
+        ASSERT_EQ(vyn_zn3d_spacehpf_set_cutoff(core->spaceHpf, setting.cutoff), VYN_OK);
+        core->definitionL.enable = core->definitionR.enable = core->focusL.enable = core->focusR.enable = 0;
+        core->networkOn = setting.networkOn;
+        core->dialogClarity.enable = setting.dialogClarity;
+        core->frontDivisor = setting.frontDivisor;
+        core->coreGain = setting.coreGain;
+        core->ambiraLevel = setting.ambiraLevel;
+        const StereoSignal expected = PlainUpmix(*core.Get(), input);
 
-      StereoSignal x = input;
-      InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
-        vyn_channel_pair pair{&x.left[at], &x.right[at]};
-        vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch());
-      });
-      SCOPED_TRACE(testing::Message()
-                   << "network " << setting.networkOn << ", dialog " << setting.dialogClarity << ", divisor "
-                   << setting.frontDivisor << ", Space HPF " << setting.spaceHpf);
-      EXPECT_TRUE(BitIdentical(x.left, expected.left));
-      EXPECT_TRUE(BitIdentical(x.right, expected.right));
-    }
+        StereoSignal x = input;
+        InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
+          vyn_channel_pair pair{&x.left[at], &x.right[at]};
+          vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch());
+        });
+        SCOPED_TRACE(testing::Message()
+                     << "network " << setting.networkOn << ", dialog " << setting.dialogClarity
+                     << ", divisor " << setting.frontDivisor << ", Space HPF " << setting.spaceHpf);
+        EXPECT_TRUE(BitIdentical(x.left, expected.left));
+        EXPECT_TRUE(BitIdentical(x.right, expected.right));
+      }
+  });
 }
 
 // Which of the four filters are on, and at what levels: left and right alike, or not.
