@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "simd.h"
 #include "vyn_hardlimiter.h"
@@ -35,10 +36,18 @@ class LimiterQueue {
       m_FrontPos = m_SearchPos = m_BackPos;
       m_SearchValid = 0;
     }
-    // Read afresh, since the window may have moved on without the queue while the limiter was off.
+    // Read afresh, since the window may have moved on without the queue while the limiter was off. Its
+    // entries are then out of order, and for this block only the bisection drops what it always dropped.
+    float ahead = std::numeric_limits<float>::infinity();
     for (int position = m_FrontPos;; position = ringAfter(position)) {
       const int distance = distanceOf(m_Queue.order[position]);
-      if (distance < length) setValue(position, window[distance]);  // else it leaves at the first push
+      if (distance < length) {
+        setValue(position, window[distance]);
+        m_Falling = m_Falling && m_Values[position] <= ahead;
+        ahead = m_Values[position];
+      } else if (position != m_FrontPos || distance != kClockMask) {
+        m_Falling = false;  // an entry that does not leave at the first push
+      }
       if (position == m_BackPos) break;
     }
   }
@@ -71,7 +80,7 @@ class LimiterQueue {
     if (value > window[newest - 1]) {
       const int entries = ringSteps(m_FrontPos, m_BackPos) + 1;
       m_BackPos =
-          entries <= kCountedEntries
+          entries <= kCountedEntries && m_Falling
               ? ringAfter(m_FrontPos, entriesAbove(entries, value))
               : bisectRing(m_FrontPos, m_BackPos, [&](int position) { return m_Values[position] <= value; });
       m_TailSlot = ringAfter(m_Queue.order[m_BackPos]);
@@ -146,7 +155,7 @@ class LimiterQueue {
     return wrapped(low);
   }
 
-  // The values fall from the front to the back, so those above a new sample are the entries ahead of the
+  // Where the values fall from the front to the back, those above a new sample are the entries ahead of the
   // first that it matches or exceeds: counting them, four at a time and with no jump that depends on the
   // values, finds the same entry as the bisection. Most pushes drop one or two entries of a short queue,
   // where the bisection's jumps would go either way. The back entry, the sample before, is below a rising
@@ -179,4 +188,5 @@ class LimiterQueue {
   int m_OldestSlot, m_TailSlot, m_FrontPos, m_BackPos, m_Clock;
   int m_SearchPos, m_SearchSlot, m_SearchValid;
   std::array<float, 2 * kLimiterMaxDelay> m_Values{};  // of the entries, by their positions
+  bool m_Falling = true;  // the values never rise from the front to the back, so counting may stand in
 };

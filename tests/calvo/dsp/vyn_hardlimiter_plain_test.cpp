@@ -332,3 +332,38 @@ TEST(LimiterPlainForm, GivesTheSameOutputToTheBit) {
 }
 
 }  // namespace
+
+// While the limiter is off the window moves on without its queue, so the entries that it finds again are
+// out of order, some larger than the ones before them. Every push must then drop what the bisection drops
+// until those entries have left, or the gain comes down elsewhere.
+TEST(LimiterPlainForm, StaysTheSameAfterAnOffSpell) {
+  for (const int offBlocks : {1, 2, 3, 5, 8}) {
+    std::minstd_rand random(11 + offBlocks);
+    const auto uniform = [&] {
+      return static_cast<float>(random() - 1) / static_cast<float>(random.max() - 1);
+    };
+    vyn_hardlimiter_state limiter;
+    limiter.boost = 32;
+    vyn_hardlimiter_init_32000(&limiter);
+    PlainLimiter plain(limiter);
+    Signal workspace(2 * kLimiterMaxBlock + kLimiterMaxDelay + 2);
+    constexpr int n = 256;
+    float phase = 0;
+    for (int block = 0; block < 120; ++block) {
+      limiter.header.enable = block % (offBlocks + 4) < 4;
+      Signal left(n), right(n);
+      for (int i = 0; i < n; ++i) {
+        phase += 0.021f;
+        const float swell = 4 + 3 * std::sin(0.01f * phase);
+        left[i] = swell * (std::sin(phase) + 0.5f * (2 * uniform() - 1));
+        right[i] = swell * (std::sin(1.3f * phase) + 0.5f * (2 * uniform() - 1));
+      }
+      Signal expectedLeft = left, expectedRight = right;
+      plain.Process(limiter, expectedLeft, expectedRight);
+      vyn_channel_pair pair{left.data(), right.data()};
+      ASSERT_EQ(vyn_hardlimiter_process(&limiter, &pair, &pair, n, workspace.data()), VYN_OK);
+      ASSERT_TRUE(BitIdentical(left, expectedLeft)) << offBlocks << " blocks off, block " << block;
+      ASSERT_TRUE(BitIdentical(right, expectedRight)) << offBlocks << " blocks off, block " << block;
+    }
+  }
+}
