@@ -323,9 +323,14 @@ class Compressor {
 // once, then scaled by the level.
 VYN_SIMD_INLINE Float4 bassOf(Float4 bands, Float4 gain, Float4 low, float level) {
   using Double4 [[gnu::vector_size(32)]] = double;
-  const Double4 wideBands = __builtin_convertvector(bands, Double4),
-                wideGain = __builtin_convertvector(gain, Double4),
-                wideLow = __builtin_convertvector(low, Double4);
+  // Lane by lane, which the AVX-512 build takes as one conversion; it splits a whole-vector conversion in
+  // halves, and passes one of them through the stack.
+  Double4 wideBands, wideGain, wideLow;
+  for (int k = 0; k < 4; ++k) {
+    wideBands[k] = static_cast<double>(bands[k]);
+    wideGain[k] = static_cast<double>(gain[k]);
+    wideLow[k] = static_cast<double>(low[k]);
+  }
   return __builtin_convertvector(wideBands * wideGain + static_cast<double>(kLowBandShare) * wideLow,
                                  Float4) *
          level;
