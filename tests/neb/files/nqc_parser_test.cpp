@@ -89,6 +89,14 @@ TestModel Shortened(const TestModel& model, uint32_t length) {
 
 FileBytes SmallFile() { return BuildNqc({{MakeRoom(1, 0x6, 1024)}, {MakeHeadphoneEq(2, 8)}}); }
 
+// One word of SmallFile() overwritten, and the answer that the damage must draw.
+struct Damage {
+  const char* what;
+  size_t offset;
+  uint32_t value;
+  int32_t result;
+};
+
 TEST(NqcParser, ShortensARoomToItsShareOfTheEngineAndPicksThatLengthsReverb) {
   const struct {
     Limits limits;
@@ -143,12 +151,7 @@ TEST(NqcParser, AnswersEachKindOfDamage) {
   const size_t roomData = kRoomData;
   const uint32_t roomDataBytes = kRoomDataBytes;
   const size_t eqData = roomData + 8 + roomDataBytes;
-  const struct {
-    const char* what;
-    size_t offset;
-    uint32_t value;
-    int32_t result;
-  } cases[] = {
+  const Damage cases[] = {
       {"RIFF id", 0, 0, ZOR_ERR_BAD_FORMAT},
       {"form id", 8, 0, ZOR_ERR_BAD_FORMAT},
       {"header id", 12, 0, ZOR_ERR_BAD_FORMAT},
@@ -190,12 +193,7 @@ TEST(NqcParser, AnswersEachKindOfDamage) {
 }
 
 TEST(NqcParser, JudgesARoomsDataBeforeTheBufferForItsRecord) {
-  const struct {
-    const char* what;
-    size_t offset;
-    uint32_t value;
-    int32_t result;
-  } cases[] = {
+  const Damage cases[] = {
       {"nothing", kRoomData, 0x61746164, ZOR_ERR_BUFFER_TOO_SMALL},  // "data", as it stands
       {"data id", kRoomData, 0, ZOR_ERR_BAD_FORMAT},
       {"data past the end", kRoomData + 4, kRoomDataBytes + 1000, ZOR_ERR_OUT_OF_FILE},
