@@ -29,7 +29,8 @@ struct ZorKernels {
 
 extern const ZorKernels kZorScalarKernels;
 extern const ZorKernels kZorSse2Kernels;
-extern const ZorKernels kZorAvx2Kernels;  // only where cpuHasAvx2Fma()
+extern const ZorKernels kZorAvx2Kernels;    // only where cpuHasAvx2Fma()
+extern const ZorKernels kZorAvx512Kernels;  // only where cpuHasAvx512Vl()
 
 // The widest set that this processor runs.
 const ZorKernels& zorFastestKernels();

@@ -3,6 +3,8 @@
 #include "zor_kernels.h"
 
 const ZorKernels& zorFastestKernels() {
-  static const bool avx2 = cpuHasAvx2Fma();
-  return avx2 ? kZorAvx2Kernels : kZorSse2Kernels;
+  static const ZorKernels& fastest = cpuHasAvx512Vl()  ? kZorAvx512Kernels
+                                     : cpuHasAvx2Fma() ? kZorAvx2Kernels
+                                                       : kZorSse2Kernels;
+  return fastest;
 }

@@ -34,5 +34,6 @@ struct NamedKernels {
 inline std::vector<NamedKernels> RunnableKernels() {
   std::vector<NamedKernels> sets{{"scalar", &kZorScalarKernels}, {"SSE2", &kZorSse2Kernels}};
   if (cpuHasAvx2Fma()) sets.push_back({"AVX2", &kZorAvx2Kernels});
+  if (cpuHasAvx512Vl()) sets.push_back({"AVX512", &kZorAvx512Kernels});
   return sets;
 }
