@@ -180,14 +180,15 @@ class BassFilters {
         m_Stereo(grhd.mode == VYN_GRHD_MODE_STEREO),
         m_Clarity(grhd.clarityLevel > 0.0f) {}
 
-  // `meanwhile(i)` runs beside the filters of frame i, where the processor can do both at once.
+  // `meanwhile(i)` runs beside the filters of frame i, where the processor can do both at once. The parts
+  // go into `parts`.
   template <class Meanwhile>
-  BassParts split(FourFrames frames, StereoBlock x, Meanwhile meanwhile) {
+  void split(FourFrames frames, StereoBlock x, Meanwhile meanwhile, BassParts& parts) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right);
     const Float4 inLeft = left + (m_Stereo ? left : right), inRight = right + (m_Stereo ? right : left);
     const PerLane<Float4> input = transposed({inLeft, inRight, inLeft, inRight});
     PerLane<Float4> removedAndLow{}, bandsAndEnvelope{};
-    for (size_t i = 0; i < frames.count(); ++i) {
+    const auto frame = [&](size_t i) {
       const Float4 removed = m_Crossover[0].tick(input[i]);
       const Float4 low = m_Crossover[1].tick(removed);
       Float4 bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
@@ -198,12 +199,21 @@ class BassFilters {
       removedAndLow[i] = simd::pick<0, 1, 4, 5>(removed, low);
       bandsAndEnvelope[i] = simd::pick<0, 1, 6, 7>(bands, m_Envelope);
       meanwhile(i);
+    };
+    // Whole groups are spelt out, so that their frames stay in registers.
+    if (frames.count() == 4) {
+      frame(0);
+      frame(1);
+      frame(2);
+      frame(3);
+    } else {
+      for (size_t i = 0; i < frames.count(); ++i) frame(i);
     }
     const auto [removedL, removedR, lowL, lowR] = transposed(removedAndLow);
     const auto [bandsL, bandsR, envelopeL, envelopeR] = transposed(bandsAndEnvelope);
-    return {{left - removedL, lowL, bandsL},
-            {right - removedR, lowR, bandsR},
-            simd::atLeast(envelopeL, envelopeR)};
+    parts.left = {left - removedL, lowL, bandsL};
+    parts.right = {right - removedR, lowR, bandsR};
+    parts.envelope = simd::atLeast(envelopeL, envelopeR);
   }
 
   // What is not in use stands still: the analysis bands, or the right channel.
@@ -364,19 +374,27 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
 
   const size_t whole = x.size() - x.size() % 4;
   if (whole > 0) {
-    BassParts started = filters.split(FourFrames(0, 4), x, alone);
+    // The groups take turns in two places, where their parts stay as split() stored them: copied from one
+    // place to another, they would be read back whole before the pieces were written.
+    std::array<BassParts, 2> parts;
+    filters.split(FourFrames(0, 4), x, alone, parts[0]);
+    size_t started = 0;
     for (size_t at = 4; at < whole; at += 4) {
+      const BassParts& waiting = parts[started];
       PerLane<float> gains{};
-      const BassParts next = filters.split(
-          FourFrames(at, 4), x, [&](size_t i) { gains[i] = compressor.step(started.envelope[i]); });
-      putTogether(FourFrames(at - 4, 4), started, gains);
-      started = next;
+      filters.split(
+          FourFrames(at, 4), x, [&](size_t i) { gains[i] = compressor.step(waiting.envelope[i]); },
+          parts[started ^ 1]);
+      putTogether(FourFrames(at - 4, 4), waiting, gains);
+      started ^= 1;
     }
-    compress(FourFrames(whole - 4, 4), started);
+    compress(FourFrames(whole - 4, 4), parts[started]);
   }
   if (whole < x.size()) {
     const FourFrames rest(whole, x.size() % 4);
-    compress(rest, filters.split(rest, x, alone));
+    BassParts parts;
+    filters.split(rest, x, alone, parts);
+    compress(rest, parts);
   }
 
   filters.store(grhd);
