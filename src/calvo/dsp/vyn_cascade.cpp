@@ -103,6 +103,22 @@ void vyn_iir_cascade(StereoBlock x, const float* leftCoefs, BiquadState* leftSta
                  static_cast<size_t>(sections));
 }
 
+std::optional<vyn_stereo_section> vyn_iir_cascade_single(const float* leftCoefs, BiquadState* leftStates,
+                                                         const float* rightCoefs, BiquadState* rightStates,
+                                                         int sections) {
+  const std::array<Cascade, 2> cascades{{{leftCoefs, leftStates}, {rightCoefs, rightStates}}};
+  std::optional<vyn_stereo_section> single;
+  for (size_t k = 0; k < static_cast<size_t>(sections); ++k) {
+    const std::array<CascadeSection, 2> pair{cascades[0].section(k), cascades[1].section(k)};
+    if (std::all_of(pair.begin(), pair.end(), isIdle)) continue;
+    if (single) return std::nullopt;
+    single = {.coefs = {pair[0].coefs, pair[1].coefs},
+              .states = {pair[0].state, pair[1].state},
+              .gains = {leftCoefs[sections * kSectionFloats], rightCoefs[sections * kSectionFloats]}};
+  }
+  return single;
+}
+
 void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState, 2>& firstStates,
                      const Biquad& second, std::array<BiquadState, 2>& secondStates) {
   const std::array<CascadeSection, 4> sections{{{first, &firstStates[0]},

@@ -2,6 +2,8 @@
 // b1, b2, a1, a2 for each section, then a final gain. Each section does exactly the arithmetic of tick().
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 
 #include "vyn_biquad.h"
@@ -26,3 +28,18 @@ void vyn_iir_cascade(StereoBlock x, const float* leftCoefs, BiquadState* leftSta
 // Two sections in series on two signals, still for the price of one.
 void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState, 2>& firstStates,
                      const Biquad& second, std::array<BiquadState, 2>& secondStates);
+
+// The one section on each channel that a stereo cascade runs, where it runs just one: another stage can then
+// take it into its own loop, on its own output. The cascade adds the +0 of a section at rest to that
+// section's output, which makes a -0 +0, and then applies the final gains where they are not 1.
+struct vyn_stereo_section {
+  std::array<Biquad, 2> coefs;
+  std::array<BiquadState*, 2> states;
+  std::array<float, 2> gains;
+  bool done = false;  // set by the stage that ran it in place of the cascade
+};
+
+// For the arguments of the stereo vyn_iir_cascade: the section that it would run, if one.
+std::optional<vyn_stereo_section> vyn_iir_cascade_single(const float* leftCoefs, BiquadState* leftStates,
+                                                         const float* rightCoefs, BiquadState* rightStates,
+                                                         int sections);

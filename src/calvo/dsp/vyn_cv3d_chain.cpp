@@ -1,6 +1,7 @@
 // The suite's processing chain and its gain staging.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "vyn_cv3d.h"
@@ -40,8 +41,11 @@ class Chain {
     if (const int result = levelling()) return result;
     vyn_gain(m_Block, m_Suite.headroomGain);
     if (const int result = dialog()) return result;
-    if (const int result = mainTechnology()) return result;
-    highPass();
+    // The high-pass may run in the main technology's last loop.
+    std::optional<vyn_stereo_section> highPassSection =
+        vyn_iir_single_section(*m_Suite.hpf[0], *m_Suite.hpf[1]);
+    if (const int result = mainTechnology(highPassSection ? &*highPassSection : nullptr)) return result;
+    if (!highPassSection || !highPassSection->done) highPass();
     if (const int result = graphicEq()) return result;
     tone();
     if (const int result = activeEq()) return result;
@@ -77,7 +81,7 @@ class Chain {
     return vyn_parlog_process(m_Suite.parlog, &m_Pair, &m_Pair, m_Frames, m_Scratch.lend(kParlogScratch));
   }
 
-  int mainTechnology() {
+  int mainTechnology(vyn_stereo_section* following) {
     switch (m_Suite.mainTech) {
       case VYN_CV3D_MAINTECH_None:
         return VYN_OK;
@@ -85,7 +89,8 @@ class Chain {
       case VYN_CV3D_MAINTECH_AMHD:
       case VYN_CV3D_MAINTECH_ZN3D:
       case VYN_CV3D_MAINTECH_GRHD:
-        return vyn_zn3d_process(m_Suite.zn3d, &m_Pair, &m_Pair, m_Frames, m_Scratch.lend(kZn3dScratch));
+        return vyn_zn3d_process(m_Suite.zn3d, &m_Pair, &m_Pair, m_Frames, m_Scratch.lend(kZn3dScratch),
+                                following);
       case VYN_CV3D_MAINTECH_RVHP:
         return vyn_rvhp_process(m_Suite.rvhp, &m_Pair, m_Frames, m_Scratch.lend(kRvhpScratch));
       default:

@@ -4,6 +4,10 @@ namespace {
 
 bool isRunning(const vyn_iir& iir) { return iir.enable && iir.coefs; }
 
+bool runsTogether(const vyn_iir& left, const vyn_iir& right) {
+  return isRunning(left) && isRunning(right) && left.sections == right.sections;
+}
+
 }  // namespace
 
 int vyn_iir_create(vyn_iir** out, void* buffer, VYNAllocFn alloc, void* context, int maxOrder) {
@@ -32,10 +36,15 @@ void vyn_iir_process(vyn_iir& iir, Block x) {
 }
 
 void vyn_iir_process(vyn_iir& left, vyn_iir& right, StereoBlock x) {
-  if (isRunning(left) && isRunning(right) && left.sections == right.sections) {
+  if (runsTogether(left, right)) {
     vyn_iir_cascade(x, left.coefs, left.state, right.coefs, right.state, left.sections);
   } else {
     vyn_iir_process(left, x.left);
     vyn_iir_process(right, x.right);
   }
+}
+
+std::optional<vyn_stereo_section> vyn_iir_single_section(vyn_iir& left, vyn_iir& right) {
+  if (!runsTogether(left, right)) return std::nullopt;
+  return vyn_iir_cascade_single(left.coefs, left.state, right.coefs, right.state, left.sections);
 }

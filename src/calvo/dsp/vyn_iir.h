@@ -26,3 +26,6 @@ void vyn_iir_process(vyn_iir& iir, Block x);
 
 // The same as one call for each channel, but faster for short cascades.
 void vyn_iir_process(vyn_iir& left, vyn_iir& right, StereoBlock x);
+
+// Where the call above would run just one section on each channel, that section (see vyn_cascade.h).
+std::optional<vyn_stereo_section> vyn_iir_single_section(vyn_iir& left, vyn_iir& right);

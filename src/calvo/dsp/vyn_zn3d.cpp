@@ -354,13 +354,14 @@ int vyn_zn3d_set_delay(vyn_zn3d_state* zn3d, int delay) {
 }
 
 int vyn_zn3d_process(vyn_zn3d_state* zn3d, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
-                     void* workspace) {
+                     void* workspace, vyn_stereo_section* following) {
   const StereoBlock x = copiedToOutput(*in, *out, n);
   const bool spatial = zn3d->spatialOn == 1 && zn3d->mode == kZn3dModeZn3d;
+  if (spatial || zn3d->header.outputGain != 1.0f) following = nullptr;
   runModule(zn3d->header, x, [&] {
     const Workspace scratch(workspace, x.size(), kZn3dScratch);
     if (spatial) runSpatialStage(*zn3d, x, scratch);
-    vyn_zn3d_core_process(zn3d->core, out, out, n, scratch.lend(kZn3dCoreScratch));
+    vyn_zn3d_core_process(zn3d->core, out, out, n, scratch.lend(kZn3dCoreScratch), following);
     if (spatial) vyn_gain(x, zn3d->levelGain);
   });
   return VYN_OK;

@@ -109,6 +109,7 @@ void vyn_zn3d_set_space_hpf_custom(vyn_zn3d_state* zn3d, const float coefs[kSpac
 // The combs' taps, then all of it for the 3D core.
 inline constexpr ScratchNeed kZn3dScratch{.blocks = 4};
 
-// Borrows kZn3dScratch of the workspace.
+// Borrows kZn3dScratch of the workspace. A `following` section is handed to the 3D core where nothing comes
+// between it and the core's output (see vyn_zn3d_core_process).
 int vyn_zn3d_process(vyn_zn3d_state* zn3d, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
-                     void* workspace);
+                     void* workspace, vyn_stereo_section* following = nullptr);

@@ -147,9 +147,41 @@ void addDefinitionAndFocusOneByOne(vyn_zn3d_core& stored, StereoBlock source, St
   stored.focusR.state = flushed(core.focusR.state);
 }
 
+// A section that is to run on the output, such as the suite's high-pass, in the loop of the Definition and
+// focus filters: a group of frames behind them, so that the recursions of both go on at the same time.
+class FollowingSection {
+ public:
+  explicit FollowingSection(const vyn_stereo_section& section)
+      : m_Section(section),
+        m_Lanes({section.coefs[0], section.coefs[1], section.coefs[0], section.coefs[1]},
+                {*section.states[0], *section.states[1], BiquadState{}, BiquadState{}}) {}
+
+  // Frames of left and right in their lanes, as the filters leave them.
+  VYN_SIMD_INLINE void filter(FourFrames frames, PerLane<Float4> out, StereoBlock x) {
+    for (size_t i = 0; i < frames.count(); ++i) out[i] = m_Lanes.tick(out[i]);
+    const auto [left, right, unusedA, unusedB] = transposed(out);
+    frames.store(x.left, gained(left + 0.0f, m_Section.gains[0]));
+    frames.store(x.right, gained(right + 0.0f, m_Section.gains[1]));
+  }
+
+  void store() const {
+    *m_Section.states[0] = m_Lanes.flushedState(0);
+    *m_Section.states[1] = m_Lanes.flushedState(1);
+  }
+
+ private:
+  // As vyn_gain, which leaves the samples alone at a gain of exactly 1.
+  VYN_SIMD_INLINE static Float4 gained(Float4 x, float gain) { return gain == 1.0f ? x : x * gain; }
+
+  const vyn_stereo_section& m_Section;
+  Biquad4 m_Lanes;
+};
+
 // Left and right side by side in the lanes of a vector: the two Definition filters in one, the two focus
-// filters in another. Each lane does what vyn_emphasis::added does.
-void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x) {
+// filters in another. Each lane does what vyn_emphasis::added does. A following section, if there is one,
+// runs too.
+void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x,
+                           vyn_stereo_section* following) {
   const auto& [definitionL, definitionR] = std::tie(stored.definitionL, stored.definitionR);
   const auto& [focusL, focusR] = std::tie(stored.focusL, stored.focusR);
   if (definitionL.enable != definitionR.enable || focusL.enable != focusR.enable)
@@ -164,7 +196,7 @@ void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBloc
     return Float4{atFullLevel * left.level, atFullLevel * right.level, 0.0f, 0.0f};
   };
   const Float4 definitionGain = levels(definitionL, definitionR, 4), focusGain = levels(focusL, focusR, 1);
-  forEachFour(x.size(), [&](FourFrames frames) {
+  const auto add = [&](FourFrames frames) {
     const PerLane<Float4> heard =
         transposed({frames.load(source.left), frames.load(source.right), Float4{}, Float4{}});
     PerLane<Float4> out = transposed({frames.load(x.left), frames.load(x.right), Float4{}, Float4{}});
@@ -172,15 +204,40 @@ void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBloc
       if (definition) out[i] = out[i] + definitions.tick(heard[i]) * definitionGain;
       if (focus) out[i] = out[i] + focuses.tick(heard[i]) * focusGain;
     }
-    const auto [left, right, unusedA, unusedB] = transposed(out);
-    frames.store(x.left, left);
-    frames.store(x.right, right);
-  });
+    return out;
+  };
+  if (following) {
+    FollowingSection section(*following);
+    forEachFour(x.size(), add,
+                [&](FourFrames frames, const PerLane<Float4>& out) { section.filter(frames, out, x); });
+    section.store();
+    following->done = true;
+  } else {
+    forEachFour(x.size(), [&](FourFrames frames) {
+      const auto [left, right, unusedA, unusedB] = transposed(add(frames));
+      frames.store(x.left, left);
+      frames.store(x.right, right);
+    });
+  }
   // A filter that is off keeps its state, which is flushed all the same.
   definitionL.state = definition ? definitions.flushedState(0) : flushed(definitionL.state);
   definitionR.state = definition ? definitions.flushedState(1) : flushed(definitionR.state);
   focusL.state = focus ? focuses.flushedState(0) : flushed(focusL.state);
   focusR.state = focus ? focuses.flushedState(1) : flushed(focusR.state);
+}
+
+// The same, compiled where the processor has AVX-512, whose 32 vector registers hold the states and
+// coefficients of all three filters; as the upmix's, with no multiply and add fused.
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void addDefinitionAndFocusAvx512(
+    vyn_zn3d_core& stored, StereoBlock source, StereoBlock x, vyn_stereo_section* following) {
+  addDefinitionAndFocus(stored, source, x, following);
+}
+
+void addEmphasis(vyn_zn3d_core& core, StereoBlock source, StereoBlock x, vyn_stereo_section* following) {
+  if (vynLaneKernels() == LaneKernels::kAvx512)
+    addDefinitionAndFocusAvx512(core, source, x, following);
+  else
+    addDefinitionAndFocus(core, source, x, following);
 }
 
 // The bass comes back in the bass enhancement's scratch; the VYN3D stage is done before the channels without
@@ -199,7 +256,7 @@ void add(ConstBlock from, Block to) {
   for (size_t i = 0; i < to.size(); ++i) to[i] += from[i];
 }
 
-void runAmhd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
+void runAmhd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch, vyn_stereo_section* following) {
   vyn_channel_pair pair = x.pair();
   if (core.threeDOn == 1 && vynLaneKernels() == LaneKernels::kAvx512)
     upmixAndFoldAvx512(core, x);
@@ -208,10 +265,10 @@ void runAmhd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
   else
     vyn_zn3d_spacehpf_process(core.spaceHpf, &pair, static_cast<int>(x.size()));
   enhanceBass(*core.bass, 0, x, scratch);
-  addDefinitionAndFocus(core, x, x);
+  addEmphasis(core, x, x, following);
 }
 
-void runVexahd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
+void runVexahd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch, vyn_stereo_section* following) {
   vyn_channel_pair pair = x.pair();
   const int n = static_cast<int>(x.size());
   enhanceBass(*core.bass, 1, x, scratch);
@@ -225,7 +282,7 @@ void runVexahd(vyn_zn3d_core& core, StereoBlock x, Workspace scratch) {
     add(bass.left, x.left);
     add(core.bass->mode == VYN_GRHD_MODE_STEREO ? bass.right : bass.left, x.right);
   }
-  addDefinitionAndFocus(core, source, x);
+  addEmphasis(core, source, x, following);
 }
 
 struct RateTables {
@@ -295,9 +352,12 @@ void vyn_zn3d_core_set_space_hpf_custom(vyn_zn3d_core* core, const float coefs[k
 }
 
 int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
-                          void* workspace) {
+                          void* workspace, vyn_stereo_section* following) {
   const StereoBlock x = copiedToOutput(*in, *out, n);
   const auto runPath = core->path == kZn3dPathVexahd ? runVexahd : runAmhd;
-  runModule(core->header, x, [&] { runPath(*core, x, Workspace(workspace, x.size(), kZn3dCoreScratch)); });
+  // The output gain would come between the filters and the section.
+  if (core->header.outputGain != 1.0f) following = nullptr;
+  runModule(core->header, x,
+            [&] { runPath(*core, x, Workspace(workspace, x.size(), kZn3dCoreScratch), following); });
   return VYN_OK;
 }

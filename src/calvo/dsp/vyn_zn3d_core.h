@@ -76,6 +76,7 @@ void vyn_zn3d_core_set_space_hpf_custom(vyn_zn3d_core* core, const float coefs[k
 // In VEXAHD mode the bass, then the channels without it.
 inline constexpr ScratchNeed kZn3dCoreScratch{.blocks = 4};
 
-// Borrows kZn3dCoreScratch of the workspace.
+// Borrows kZn3dCoreScratch of the workspace. A `following` section, which is to run on the output, may be run
+// in the loop of the last filters; it then says that it is done.
 int vyn_zn3d_core_process(vyn_zn3d_core* core, const vyn_channel_pair* in, vyn_channel_pair* out, int n,
-                          void* workspace);
+                          void* workspace, vyn_stereo_section* following = nullptr);

@@ -61,4 +61,36 @@ TEST(Cascade, PlaysOutWhatASectionHeldWhenItWasSwitchedOff) {
   EXPECT_THAT(x, ElementsAre(11, 22, 3));
 }
 
+// Another stage may run a stereo cascade in its own loop where the cascade would run one section on each
+// channel: a pair of sections of which one or both pass through and hold nothing is left out.
+TEST(Cascade, OffersItsSectionWhereItRunsJustOneOnEachChannel) {
+  const Signal left = CascadeCoefs(3, 0), right = CascadeCoefs(3, 2);
+  struct Case {
+    int sections;
+    float held;  // in the states of the first section, which passes through on the left
+    bool offered;
+  };
+  for (const Case c : {Case{1, 0, true}, Case{1, 0.5f, true}, Case{2, 0, false}, Case{0, 0, false}}) {
+    std::array<BiquadState, 3> leftStates{{{c.held, 0}}}, rightStates;
+    const auto single =
+        vyn_iir_cascade_single(left.data(), leftStates.data(), right.data(), rightStates.data(), c.sections);
+    ASSERT_EQ(single.has_value(), c.offered) << c.sections << " sections";
+    if (!single) continue;
+    EXPECT_EQ(single->coefs[0].b0, 1.0f);
+    EXPECT_EQ(single->coefs[1].b0, right[0]);
+    EXPECT_EQ(single->states[0], &leftStates[0]);
+    EXPECT_EQ(single->states[1], &rightStates[0]);
+    EXPECT_THAT(single->gains, ElementsAre(left[kSectionFloats], right[kSectionFloats]));
+  }
+
+  // Both of a pair pass through at rest, and so the cascade runs the next pair alone.
+  const Signal idleFirst = Joined({1, 0, 0, 0, 0}, CascadeCoefs(1, 1));
+  std::array<BiquadState, 2> states[2];
+  const auto single =
+      vyn_iir_cascade_single(idleFirst.data(), states[0].data(), idleFirst.data(), states[1].data(), 2);
+  ASSERT_TRUE(single.has_value());
+  EXPECT_EQ(single->states[0], &states[0][1]);
+  EXPECT_EQ(single->coefs[0].b0, idleFirst[kSectionFloats]);
+}
+
 }  // namespace
