@@ -107,22 +107,22 @@ const vyn_grhd_channel& rightChannel(const vyn_grhd_state& grhd) {
   return grhd.work.channels[grhd.mode == VYN_GRHD_MODE_STEREO ? 1 : 0];
 }
 
+// Left and right in the lanes 0 and 1 resonate in a band of the audio size; in the lanes 2 and 3, in a band
+// of the analysis size or again of the audio size.
 class Resonator {
  public:
-  Resonator(const vyn_grhd_state& grhd, size_t band) {
-    const bool split = grhd.splitAnalysis == 1;
-    const size_t at = 2 + 3 * band;
-    const float* audio = grhd.audioFilters + at;
-    const float* heard = split ? grhd.analysisFilters + at : audio;
-    const auto coefficient = [&](size_t k) { return Float4{audio[k], audio[k], heard[k], heard[k]}; };
+  Resonator(const vyn_grhd_state& grhd, size_t band, size_t laterBand, bool analysis) {
+    const float* audio = grhd.audioFilters + 2 + 3 * band;
+    const float* later = (analysis ? grhd.analysisFilters : grhd.audioFilters) + 2 + 3 * laterBand;
+    const auto coefficient = [&](size_t k) { return Float4{audio[k], audio[k], later[k], later[k]}; };
     m_G = coefficient(0);
     m_A1 = coefficient(1);
     m_A2 = coefficient(2);
 
     const vyn_grhd_channel &left = grhd.work.channels[0], &right = rightChannel(grhd);
     const PerLane<BiquadState> states{left.audioBands[band], right.audioBands[band],
-                                      (split ? left.analysisBands : left.audioBands)[band],
-                                      (split ? right.analysisBands : right.audioBands)[band]};
+                                      (analysis ? left.analysisBands : left.audioBands)[laterBand],
+                                      (analysis ? right.analysisBands : right.audioBands)[laterBand]};
     m_S1 = lanesOf(states, &BiquadState::s1);
     m_S2 = lanesOf(states, &BiquadState::s2);
   }
@@ -168,8 +168,9 @@ struct BassParts {
 class BassFilters {
  public:
   explicit BassFilters(const vyn_grhd_state& grhd)
-      : m_Crossover{crossoverOf(grhd, 0), crossoverOf(grhd, 1)},
-        m_Bands{Resonator(grhd, 0), Resonator(grhd, 1)},
+      : m_Split(grhd.splitAnalysis == 1),
+        m_Crossover{crossoverOf(grhd, 0), crossoverOf(grhd, 1)},
+        m_Bands{Resonator(grhd, 0, m_Split ? 0 : 1, m_Split), Resonator(grhd, 1, 1, m_Split)},
         m_Allpass(allpassOf(grhd)),
         m_Envelope{0.0f, 0.0f, grhd.work.channels[0].envelope, rightChannel(grhd).envelope},
         m_AllpassGain(grhd.clarityAllpass[kSectionFloats]),
@@ -191,7 +192,14 @@ class BassFilters {
     const auto frame = [&](size_t i) {
       const Float4 removed = m_Crossover[0].tick(input[i]);
       const Float4 low = m_Crossover[1].tick(removed);
-      Float4 bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
+      Float4 bands;
+      if (m_Split) {
+        bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
+      } else {
+        // Each lane adds the other band to its own, which rounds as the sum the other way round.
+        const Float4 both = m_Bands[0].tick(low);
+        bands = both + simd::pick<2, 3, 0, 1>(both);
+      }
       const Float4 heard = simd::keepBits(bands, INT32_MAX);
       const Float4 attack = simd::broadcast<Float4>(m_Attack), release = simd::broadcast<Float4>(m_Release);
       m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? attack : release) + heard;
@@ -222,8 +230,12 @@ class BassFilters {
       vyn_grhd_channel& channel = grhd.work.channels[side];
       for (size_t k = 0; k < 2; ++k) {
         channel.crossover[k] = m_Crossover[k].flushedState(side);
-        channel.audioBands[k] = m_Bands[k].flushedState(side);
-        if (grhd.splitAnalysis == 1) channel.analysisBands[k] = m_Bands[k].flushedState(kAnalysisLane + side);
+        if (m_Split) {
+          channel.audioBands[k] = m_Bands[k].flushedState(side);
+          channel.analysisBands[k] = m_Bands[k].flushedState(kAnalysisLane + side);
+        } else {
+          channel.audioBands[k] = m_Bands[0].flushedState(kAnalysisLane * k + side);
+        }
       }
       channel.envelope = flushed(m_Envelope[kAnalysisLane + side]);
       channel.clarity = m_Allpass.flushedState(side);
@@ -231,7 +243,9 @@ class BassFilters {
   }
 
  private:
+  bool m_Split;
   std::array<FirstOrder4, 2> m_Crossover;
+  // With the envelope listening to the audio bands, the first resonator runs both and the second stands idle.
   std::array<Resonator, 2> m_Bands;
   Biquad4 m_Allpass;
   Float4 m_Envelope;
