@@ -1,6 +1,7 @@
 #include "vyn_spatia.h"
 
 #include "vyn_lanes.h"
+#include "vyn_lanes_choice.h"
 
 namespace {
 
@@ -57,22 +58,25 @@ int vyn_spatia_init_32000(vyn_spatia_state* spatia) { return init(*spatia, k3200
 int vyn_spatia_init_44100(vyn_spatia_state* spatia) { return init(*spatia, k44100); }
 int vyn_spatia_init_48000(vyn_spatia_state* spatia) { return init(*spatia, k48000); }
 
-int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
-                       int n, void* /*workspace*/) {
-  const StereoBlock ears = blockOf(*out, n);
-  const int delay = spatia->rate.delay;
-  vyn_spatia_work& work = spatia->work;
-  Biquad4 firstFilters = filtersOf(*spatia, 0), secondFilters = filtersOf(*spatia, 1);
+namespace {
+
+void spatialise(vyn_spatia_state& spatia, const vyn_surround_channels& in, StereoBlock ears) {
+  const int delay = spatia.rate.delay;
+  vyn_spatia_work& work = spatia.work;
+  Biquad4 firstFilters = filtersOf(spatia, 0), secondFilters = filtersOf(spatia, 1);
   int oldest = work.oldest;
+  // In locals, so that the stores to the ears need not be taken to move them.
+  const float *left = in.left, *right = in.right, *centre = in.centre, *lfe = in.lfe,
+              *leftSurround = in.leftSurround, *rightSurround = in.rightSurround;
   for (size_t i = 0; i < ears.size(); ++i) {
-    const Float4 sides{in->left[i], in->right[i], in->leftSurround[i], in->rightSurround[i]};
+    const Float4 sides{left[i], right[i], leftSurround[i], rightSurround[i]};
     const Float4 farSide = kFarSideGain * otherSideOf(simd::load<Float4>(work.history[oldest].data()));
     simd::store(work.history[oldest].data(), sides);
     if (++oldest == delay) oldest = 0;
 
-    const Float4 ownSide = sides + Float4{in->centre[i], in->centre[i]};
+    const Float4 ownSide = sides + Float4{centre[i], centre[i]};
     const Float4 first = firstFilters.tick(ownSide), second = secondFilters.tick(ownSide);
-    const Float4 front = first + second + kLfeGain * in->lfe[i] + farSide;
+    const Float4 front = first + second + kLfeGain * lfe[i] + farSide;
     const Float4 heard = front + surroundsOf(first) + surroundsOf(second) + surroundsOf(farSide);
     ears.left[i] = heard[0];
     ears.right[i] = heard[1];
@@ -80,5 +84,24 @@ int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in
   work.oldest = oldest;
   storeStates(work, 0, firstFilters);
   storeStates(work, 1, secondFilters);
+}
+
+// The same, compiled where the processor has AVX-512: its 32 vector registers hold both pairs of filters,
+// which the plain build keeps partly on the stack. Everything is inlined, and no multiply and add are
+// fused, so every sample rounds as in the plain build.
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void spatialiseAvx512(
+    vyn_spatia_state& spatia, const vyn_surround_channels& in, StereoBlock ears) {
+  spatialise(spatia, in, ears);
+}
+
+}  // namespace
+
+int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
+                       int n, void* /*workspace*/) {
+  const StereoBlock ears = blockOf(*out, n);
+  if (vynLaneKernels() == LaneKernels::kAvx512)
+    spatialiseAvx512(*spatia, *in, ears);
+  else
+    spatialise(*spatia, *in, ears);
   return VYN_OK;
 }

@@ -34,25 +34,29 @@ Signal PlainEar(const vyn_spatia_rate& rate, const Six& in, Ear ear) {
 }
 
 TEST(SpatialiserLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
-  constexpr size_t kFrames = 1500;
-  Six in;
-  for (size_t k = 0; k < in.size(); ++k) in[k] = Noise(kFrames, 0.7, static_cast<uint32_t>(k + 1));
-  for (int (*init)(vyn_spatia_state*) :
-       {vyn_spatia_init_32000, vyn_spatia_init_44100, vyn_spatia_init_48000}) {
-    vyn_spatia_state spatia;
-    init(&spatia);
-    const vyn_spatia_rate rate = spatia.rate;
-    StereoSignal ears{Signal(kFrames), Signal(kFrames)};
-    InUnevenBlocks(kFrames, [&](size_t at, size_t n) {
-      const vyn_surround_channels six{&in[0][at], &in[1][at], &in[2][at], &in[3][at], &in[4][at], &in[5][at]};
-      vyn_channel_pair out{&ears.left[at], &ears.right[at]};
-      vyn_spatia_process(&spatia, &six, &out, static_cast<int>(n), nullptr);
-    });
-    EXPECT_TRUE(BitIdentical(ears.left, PlainEar(rate, in, {kLeft, kLeftSurround, kRight, kRightSurround})))
-        << rate.delay;
-    EXPECT_TRUE(BitIdentical(ears.right, PlainEar(rate, in, {kRight, kRightSurround, kLeft, kLeftSurround})))
-        << rate.delay;
-  }
+  ForEachLaneKernel([] {
+    constexpr size_t kFrames = 1500;
+    Six in;
+    for (size_t k = 0; k < in.size(); ++k) in[k] = Noise(kFrames, 0.7, static_cast<uint32_t>(k + 1));
+    for (int (*init)(vyn_spatia_state*) :
+         {vyn_spatia_init_32000, vyn_spatia_init_44100, vyn_spatia_init_48000}) {
+      vyn_spatia_state spatia;
+      init(&spatia);
+      const vyn_spatia_rate rate = spatia.rate;
+      StereoSignal ears{Signal(kFrames), Signal(kFrames)};
+      InUnevenBlocks(kFrames, [&](size_t at, size_t n) {
+        const vyn_surround_channels six{&in[0][at], &in[1][at], &in[2][at],
+                                        &in[3][at], &in[4][at], &in[5][at]};
+        vyn_channel_pair out{&ears.left[at], &ears.right[at]};
+        vyn_spatia_process(&spatia, &six, &out, static_cast<int>(n), nullptr);
+      });
+      EXPECT_TRUE(BitIdentical(ears.left, PlainEar(rate, in, {kLeft, kLeftSurround, kRight, kRightSurround})))
+          << rate.delay;
+      EXPECT_TRUE(
+          BitIdentical(ears.right, PlainEar(rate, in, {kRight, kRightSurround, kLeft, kLeftSurround})))
+          << rate.delay;
+    }
+  });
 }
 
 }  // namespace
