@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "vyn_lanes.h"
 #include "vyn_lookahead.h"
 
 namespace {
@@ -228,19 +229,28 @@ void aimStage2(vyn_lvnhd_state& lvnhd, StereoBlock x) {
   target = std::pow(std::min(target, kStage2MaxGain), core.exponent);
 }
 
-// The K-weighted mean squares of the two channels, added.
+// The K-weighted mean squares of the two channels, added. The shelves run in lanes 0 and 1 of a vector and
+// the high-passes in lanes 2 and 3, a sample behind: each sample passes all four sections in one step.
 float weightedPower(vyn_lvnhd_state& lvnhd, StereoBlock x) {
   const Biquad shelf = lvnhd.kFilter1, highPass = lvnhd.kFilter2;
   auto [shelfLeft, shelfRight] = lvnhd.core.kState1;
   auto [highPassLeft, highPassRight] = lvnhd.core.kState2;
-  float energyLeft = 0.0f, energyRight = 0.0f;
-  for (size_t i = 0; i < x.size(); ++i) {
-    const float left = tick(highPass, highPassLeft, tick(shelf, shelfLeft, x.left[i]));
-    const float right = tick(highPass, highPassRight, tick(shelf, shelfRight, x.right[i]));
-    energyLeft += left * left;
-    energyRight += right * right;
+  // The first sample reaches the shelves alone, and the last leaves the high-passes alone.
+  simd::Float4 weighted{tick(shelf, shelfLeft, x.left[0]), tick(shelf, shelfRight, x.right[0])};
+  Biquad4 sections({shelf, shelf, highPass, highPass}, {shelfLeft, shelfRight, highPassLeft, highPassRight});
+  simd::Float4 energies{};  // those of the channels in lanes 2 and 3
+  for (size_t i = 1; i < x.size(); ++i) {
+    weighted = sections.tick(simd::pick<4, 5, 0, 1>(weighted, simd::Float4{x.left[i], x.right[i]}));
+    energies += weighted * weighted;
   }
-  lvnhd.core.kState1 = {flushed(shelfLeft), flushed(shelfRight)};
+  shelfLeft = sections.flushedState(0);
+  shelfRight = sections.flushedState(1);
+  highPassLeft = {sections.state[0][2], sections.state[1][2]};
+  highPassRight = {sections.state[0][3], sections.state[1][3]};
+  const float left = tick(highPass, highPassLeft, weighted[0]);
+  const float right = tick(highPass, highPassRight, weighted[1]);
+  const float energyLeft = energies[2] + left * left, energyRight = energies[3] + right * right;
+  lvnhd.core.kState1 = {shelfLeft, shelfRight};
   lvnhd.core.kState2 = {flushed(highPassLeft), flushed(highPassRight)};
   const float perSample = 1.0f / static_cast<float>(x.size());
   return perSample * energyLeft + perSample * energyRight;
