@@ -10,6 +10,10 @@
 #include "simd.h"
 #include "zor_kernels.h"
 
+#ifdef __AVX512VL__
+#include <immintrin.h>
+#endif
+
 namespace {
 
 template <class V>
@@ -319,6 +323,19 @@ struct Kernels {
       simd::store(line + i, delayed * g + x + kGuard - kGuard);
       simd::store(samples + i, delayed * oneMinusGSquared - x * g + kGuard - kGuard);
     }
+#ifdef __AVX512VL__
+    // A span seldom ends on a whole vector. AVX-512 takes the rest as one, masked, in the same arithmetic.
+    if constexpr (kLanes == 8) {
+      if (i < count) {
+        const auto lanes = static_cast<__mmask8>((1u << (count - i)) - 1);
+        const V x = _mm256_maskz_loadu_ps(lanes, samples + i);
+        const V delayed = _mm256_maskz_loadu_ps(lanes, line + i);
+        _mm256_mask_storeu_ps(line + i, lanes, delayed * g + x + kGuard - kGuard);
+        _mm256_mask_storeu_ps(samples + i, lanes, delayed * oneMinusGSquared - x * g + kGuard - kGuard);
+      }
+      return;
+    }
+#endif
     if constexpr (kLanes > 1) Kernels<float>::allpass(samples + i, line + i, count - i, g, oneMinusGSquared);
   }
 

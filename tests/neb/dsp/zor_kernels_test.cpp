@@ -96,17 +96,19 @@ TEST_F(Avx512Kernels, AccumulateAsTheAvx2Ones) {
   }
 }
 
-// Every count from none to past two whole vectors, so that each remainder is met.
+// Every count from none to past two whole vectors, so that each remainder is met, in buffers that go on
+// for a vector more, which must be left as they are.
 TEST_F(Avx512Kernels, ClampAndPassAllAsTheAvx2Ones) {
+  constexpr size_t kBeyond = 8;
   for (size_t count = 0; count <= 20; ++count) {
     expectSame(
-        {Awkward(count, 1), Signal(count, 9)},
+        {Awkward(count + kBeyond, 1), Signal(count + kBeyond, 9)},
         [&](const ZorKernels& kernels, std::vector<Signal>& b) {
           kernels.clampFinite(b[0].data(), b[1].data(), count, 1e9f);
         },
         "clamp of " + std::to_string(count));
     expectSame(
-        {Noise(count, 1, 2), Noise(count, 1, 3)},
+        {Noise(count + kBeyond, 1, 2), Noise(count + kBeyond, 1, 3)},
         [&](const ZorKernels& kernels, std::vector<Signal>& b) {
           kernels.allpass(b[0].data(), b[1].data(), count, 0.4f, 0.84f);
         },
