@@ -35,30 +35,8 @@ void vyn_biquad_df1(Block x, const Biquad& c, BiquadDf1State& state) {
   state = {s.x1, s.x2, flushed(s.y1), s.y2};
 }
 
-namespace {
-
-float tickDf1(const FirstOrder& c, FirstOrderDf1State& s, float x) {
-  s = {x, c.b0 * x + c.b1 * s.x1 + c.a1 * s.y1};
-  return s.y1;
-}
-
-}  // namespace
-
 void vyn_first_order_df1(Block x, const FirstOrder& c, FirstOrderDf1State& state) {
   FirstOrderDf1State s = state;
-  for (float& sample : x) sample = tickDf1(c, s, sample);
+  for (float& sample : x) sample = tick(c, s, sample);
   state = {s.x1, flushed(s.y1)};
-}
-
-// The two recursions are independent, so each runs while the other waits for its last result.
-void vyn_first_order_df1(StereoBlock x, const FirstOrder& c, FirstOrderDf1State& leftState,
-                         FirstOrderDf1State& rightState) {
-  const FirstOrder section = c;
-  FirstOrderDf1State left = leftState, right = rightState;
-  for (size_t i = 0; i < x.size(); ++i) {
-    x.left[i] = tickDf1(section, left, x.left[i]);
-    x.right[i] = tickDf1(section, right, x.right[i]);
-  }
-  leftState = {left.x1, flushed(left.y1)};
-  rightState = {right.x1, flushed(right.y1)};
 }

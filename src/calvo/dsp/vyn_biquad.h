@@ -43,6 +43,11 @@ inline float tick(const FirstOrder& c, FirstOrderState& state, float x) {
   return y;
 }
 
+inline float tick(const FirstOrder& c, FirstOrderDf1State& state, float x) {
+  state = {x, c.b0 * x + c.b1 * state.x1 + c.a1 * state.y1};
+  return state.y1;
+}
+
 // A state as it is stored at the end of a block: what has died away becomes 0 before it turns subnormal.
 inline float flushed(float state) { return std::abs(static_cast<double>(state)) < 1e-15 ? 0.0f : state; }
 inline BiquadState flushed(BiquadState state) { return {flushed(state.s1), flushed(state.s2)}; }
@@ -53,10 +58,6 @@ void vyn_biquad(Block x, const Biquad& c, BiquadState& state);
 void vyn_first_order(Block x, const FirstOrder& c, FirstOrderState& state);
 void vyn_biquad_df1(Block x, const Biquad& c, BiquadDf1State& state);
 void vyn_first_order_df1(Block x, const FirstOrder& c, FirstOrderDf1State& state);
-
-// The same section on two channels, each with its own state, for the price of one.
-void vyn_first_order_df1(StereoBlock x, const FirstOrder& c, FirstOrderDf1State& leftState,
-                         FirstOrderDf1State& rightState);
 
 // The same section on two signals, for the price of one.
 void vyn_biquad(StereoBlock x, const Biquad& c, std::array<BiquadState, 2>& states);

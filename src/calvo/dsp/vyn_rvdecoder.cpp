@@ -32,13 +32,11 @@ void makeStereoFromLeft(vyn_rvdecoder_state& decoder, StereoBlock x) {
 }
 
 // Pieces are shorter than a period, so that no sum is latched again before its step has read it.
-void steer(vyn_rvdecoder_state& decoder, StereoBlock basis, const DecoderGainBuffers& gains,
-           Workspace scratch) {
-  const StereoBlock detectorScratch = scratch.takeStereo();
+void steer(vyn_rvdecoder_state& decoder, StereoBlock basis, const DecoderGainBuffers& gains) {
   const int n = static_cast<int>(basis.size()), longestPiece = decoder.rate.period - 1;
   for (int offset = 0; offset < n; offset += longestPiece) {
     const int count = std::min(longestPiece, n - offset);
-    vyn_rvdecoder_detect(&decoder, basis, detectorScratch, count, offset);
+    vyn_rvdecoder_detect(&decoder, basis, count, offset);
     vyn_rvdecoder_schedule(&decoder, gains, count, offset);
   }
 }
@@ -79,7 +77,7 @@ int vyn_rvdecoder_process(vyn_rvdecoder_state* decoder, vyn_channel_pair* in,
   vyn_gain(x, decoder->inputGain);
   if (decoder->mode == VYN_RVD_MONO) makeStereoFromLeft(*decoder, x);
   vyn_gain(x, kChannelScale);
-  steer(*decoder, x, gains, scratch);
+  steer(*decoder, x, gains);
   applyMatrix(x, gains, decoder->mode == VYN_RVD_CINEMA, *out);
   return VYN_OK;
 }

@@ -31,8 +31,8 @@ int vyn_rvdecoder_init_32000(vyn_rvdecoder_state* decoder);
 int vyn_rvdecoder_init_44100(vyn_rvdecoder_state* decoder);
 int vyn_rvdecoder_init_48000(vyn_rvdecoder_state* decoder);
 
-// The gain of each sample for every gain of the matrix, and the two detectors' signals.
-inline constexpr ScratchNeed kRvdecoderScratch{.blocks = kDecoderGainCount + 2};
+// The gain of each sample for every gain of the matrix.
+inline constexpr ScratchNeed kRvdecoderScratch{.blocks = kDecoderGainCount};
 
 // Overwrites the input. The LFE output is silent. Borrows kRvdecoderScratch of the workspace.
 int vyn_rvdecoder_process(vyn_rvdecoder_state* decoder, vyn_channel_pair* in,

@@ -162,22 +162,24 @@ void accumulate(Steering::Detector& detector, float x, bool latch) {
 
 void vyn_rvdecoder_reset(vyn_rvdecoder_state* decoder) { decoder->steering = {}; }
 
-void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, StereoBlock scratch, int count,
-                          int offset) {
+// The detectors' filters run in the loop of their sums, each while the other waits for its last result.
+void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, int count, int offset) {
   Steering& s = decoder->steering;
-  const StereoBlock highs =
-      copiedToOutput({&basis.left[offset], &basis.right[offset]}, scratch.pair(), count);
-  vyn_first_order_df1(highs, decoder->rate.detectorFilter, s.detectorStateL, s.detectorStateR);
-
+  const FirstOrder section = decoder->rate.detectorFilter;
+  FirstOrderDf1State filterL = s.detectorStateL, filterR = s.detectorStateR;
   Steering::Detector left = s.left, right = s.right, diff = s.diff, sum = s.sum;
   int position = s.position;
-  for (int i = 0; i < count; ++i) {
-    accumulate(left, highs.left[i], position == kLeftRightLatch);
-    accumulate(right, highs.right[i], position == kLeftRightLatch);
-    accumulate(diff, highs.left[i] - highs.right[i], position == kSumDiffLatch);
-    accumulate(sum, highs.left[i] + highs.right[i], position == kSumDiffLatch);
+  for (int i = offset; i < offset + count; ++i) {
+    const float highLeft = tick(section, filterL, basis.left[i]);
+    const float highRight = tick(section, filterR, basis.right[i]);
+    accumulate(left, highLeft, position == kLeftRightLatch);
+    accumulate(right, highRight, position == kLeftRightLatch);
+    accumulate(diff, highLeft - highRight, position == kSumDiffLatch);
+    accumulate(sum, highLeft + highRight, position == kSumDiffLatch);
     if (++position == decoder->rate.period) position = 0;
   }
+  s.detectorStateL = {filterL.x1, flushed(filterL.y1)};
+  s.detectorStateR = {filterR.x1, flushed(filterR.y1)};
   s.left = left;
   s.right = right;
   s.diff = diff;

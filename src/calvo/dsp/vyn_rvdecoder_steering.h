@@ -53,7 +53,6 @@ void vyn_rvdecoder_reset(vyn_rvdecoder_state* decoder);
 
 // A piece is `count` samples from `offset`, and shorter than a period. It goes through the detectors first,
 // then through the schedule, which writes the gains of each of its samples.
-void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, StereoBlock scratch, int count,
-                          int offset);
+void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, int count, int offset);
 void vyn_rvdecoder_schedule(vyn_rvdecoder_state* decoder, const DecoderGainBuffers& gains, int count,
                             int offset);

@@ -51,11 +51,6 @@ TEST(Sections, KeepTwoChannelsApartAndComeToRestInSilence) {
   expectApartAndAtRest(
       InBlocks(input, [&](vyn_channel_pair x, int n) { vyn_biquad(blockOf(x, n), kResonant, states); }),
       kResonant);
-  FirstOrderDf1State left, right;
-  expectApartAndAtRest(
-      InBlocks(input,
-               [&](vyn_channel_pair x, int n) { vyn_first_order_df1(blockOf(x, n), kOnePole, left, right); }),
-      {kOnePole.b0, kOnePole.b1, 0, kOnePole.a1, 0});
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace {
 
-using Decoder = OwnedModule<vyn_rvdecoder_state, vyn_rvdecoder_create, vyn_rvdecoder_bytes, 9>;
+using Decoder =
+    OwnedModule<vyn_rvdecoder_state, vyn_rvdecoder_create, vyn_rvdecoder_bytes, kRvdecoderScratch.blocks>;
 using Six = std::array<Signal, 6>;
 
 Six Decoded(vyn_rvdecoder_state* decoder, float* scratch, StereoSignal x, size_t block) {
