@@ -97,18 +97,3 @@ int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int 
   runModule(hpf->header, x, [&] { filterDifference(*hpf, x); });
   return VYN_OK;
 }
-
-SpaceHpfFrames::SpaceHpfFrames(const vyn_zn3d_spacehpf& hpf)
-    : m_Header(hpf.header), m_Running(hpf.iir->enable && hpf.iir->coefs), m_Section(false) {
-  if (!m_Running) return;
-  const float* c = hpf.iir->coefs;
-  m_FinalGain = c[hpf.iir->sections * kSectionFloats];
-  if (hpf.iir->sections == 0) return;
-  m_Coefs = {c[0], c[1], c[2], c[3], c[4]};
-  m_State = hpf.iir->state[0];
-  m_Section = !vyn_biquad_is_idle(m_Coefs, m_State);
-}
-
-void SpaceHpfFrames::store(vyn_zn3d_spacehpf& hpf) const {
-  if (m_Header.enable && m_Section) hpf.iir->state[0] = flushed(m_State);
-}

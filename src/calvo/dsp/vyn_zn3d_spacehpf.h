@@ -40,10 +40,20 @@ int vyn_zn3d_spacehpf_process(vyn_zn3d_spacehpf* hpf, vyn_channel_pair* io, int 
 
 // The same stage four frames at a time, inside the loop of the stage before it, so that their filters run
 // side by side. Each sample's arithmetic is that of vyn_zn3d_spacehpf_process. Made for one block, and
-// stored at its end.
+// stored at its end. All of it is inline, so that the loop that holds it can keep it in registers: a copy
+// whose address went to another file would be reloaded after every store to the block.
 class SpaceHpfFrames {
  public:
-  explicit SpaceHpfFrames(const vyn_zn3d_spacehpf& hpf);
+  explicit SpaceHpfFrames(const vyn_zn3d_spacehpf& hpf)
+      : m_Header(hpf.header), m_Running(hpf.iir->enable && hpf.iir->coefs), m_Section(false) {
+    if (!m_Running) return;
+    const float* c = hpf.iir->coefs;
+    m_FinalGain = c[hpf.iir->sections * kSectionFloats];
+    if (hpf.iir->sections == 0) return;
+    m_Coefs = {c[0], c[1], c[2], c[3], c[4]};
+    m_State = hpf.iir->state[0];
+    m_Section = !vyn_biquad_is_idle(m_Coefs, m_State);
+  }
 
   VYN_SIMD_INLINE void filter(FourFrames frames, simd::Float4& left, simd::Float4& right) {
     if (!m_Header.enable) return gain(m_Header.bypassGain, left, right);
@@ -62,7 +72,9 @@ class SpaceHpfFrames {
     gain(m_Header.outputGain, left, right);
   }
 
-  void store(vyn_zn3d_spacehpf& hpf) const;
+  void store(vyn_zn3d_spacehpf& hpf) const {
+    if (m_Header.enable && m_Section) hpf.iir->state[0] = flushed(m_State);
+  }
 
  private:
   // As vyn_gain, which leaves the samples alone at a gain of exactly 1.
