@@ -92,22 +92,25 @@ void upmixAndFold(vyn_zn3d_core& stored, StereoBlock x) {
   SpaceHpfFrames spaceHpf(*core.spaceHpf);
   // Each rank's recursions, and the Space HPF's, go on from group to group of frames, and none need wait for
   // the others: the first rank of a group runs beside the second rank of the group before it and the Space
-  // HPF of the one before that.
-  struct Started {
+  // HPF of the one before that. A group's inputs are loaded and worked out again for its later steps, which
+  // costs less than holding them while the groups around it run.
+  struct Inputs {
     Float4 left, right, diff;
     Upmix x;
-    PerLane<Float4> first;
   };
   struct Folded {
     Float4 left, right;
   };
-  const auto start = [&](FourFrames frames) {
+  const auto inputs = [&](FourFrames frames) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right), diff = left - right;
-    const Upmix in{diff * core.mix.frontDiffGain, (left + right) * core.mix.centreGain, diff + diff};
-    return Started{left, right, diff, in, filters.filterFirst(frames, in)};
+    return Inputs{left,
+                  right,
+                  diff,
+                  {diff * core.mix.frontDiffGain, (left + right) * core.mix.centreGain, diff + diff}};
   };
-  const auto fold = [&](FourFrames frames, const Started& started) {
-    const auto& [left, right, diff, in, first] = started;
+  const auto start = [&](FourFrames frames) { return filters.filterFirst(frames, inputs(frames).x); };
+  const auto fold = [&](FourFrames frames, const PerLane<Float4>& first) {
+    const auto [left, right, diff, in] = inputs(frames);
     auto [front, centre, surround] = filters.shape(core, frames, in, first);
 
     front = front * core.coreGain * core.frontDivisor;
