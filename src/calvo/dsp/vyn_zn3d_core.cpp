@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "vyn_lanes.h"
 #include "vyn_lanes_choice.h"
@@ -150,39 +151,79 @@ void addDefinitionAndFocusOneByOne(vyn_zn3d_core& stored, StereoBlock source, St
   stored.focusR.state = flushed(core.focusR.state);
 }
 
-// A section that is to run on the output, such as the suite's high-pass, in the loop of the Definition and
-// focus filters: a group of frames behind them, so that the recursions of both go on at the same time.
-class FollowingSection {
- public:
-  explicit FollowingSection(const vyn_stereo_section& section)
-      : m_Section(section),
-        m_Lanes({section.coefs[0], section.coefs[1], section.coefs[0], section.coefs[1]},
-                {*section.states[0], *section.states[1], BiquadState{}, BiquadState{}}) {}
+// As vyn_gain, which leaves the samples alone at a gain of exactly 1.
+VYN_SIMD_INLINE Float4 gained(Float4 x, float gain) { return gain == 1.0f ? x : x * gain; }
 
-  // Frames of left and right in their lanes, as the filters leave them.
-  VYN_SIMD_INLINE void filter(FourFrames frames, PerLane<Float4> out, StereoBlock x) {
-    for (size_t i = 0; i < frames.count(); ++i) out[i] = m_Lanes.tick(out[i]);
-    const auto [left, right, unusedA, unusedB] = transposed(out);
-    frames.store(x.left, gained(left + 0.0f, m_Section.gains[0]));
-    frames.store(x.right, gained(right + 0.0f, m_Section.gains[1]));
-  }
-
-  void store() const {
-    *m_Section.states[0] = m_Lanes.flushedState(0);
-    *m_Section.states[1] = m_Lanes.flushedState(1);
-  }
-
- private:
-  // As vyn_gain, which leaves the samples alone at a gain of exactly 1.
-  VYN_SIMD_INLINE static Float4 gained(Float4 x, float gain) { return gain == 1.0f ? x : x * gain; }
-
-  const vyn_stereo_section& m_Section;
-  Biquad4 m_Lanes;
+// Which of the Definition and focus filters are on, and the gains of left and right in lanes 0 and 1.
+struct EmphasisGains {
+  bool definition, focus;
+  Float4 definition4, focus4;
 };
 
+// Four frames, of which lanes 0 and 1 take `ahead` and lanes 2 and 3 `behind`: beyond its count, a lane
+// stands still.
+VYN_SIMD_INLINE PerLane<Float4> tickAheadAndBehind(Biquad4& lanes, const PerLane<Float4>& in, size_t ahead,
+                                                   size_t behind) {
+  PerLane<Float4> y;
+  if (ahead == 4 && behind == 4) {
+    for (size_t i = 0; i < 4; ++i) y[i] = lanes.tick(in[i]);
+    return y;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    const auto before = lanes.state;
+    y[i] = lanes.tick(in[i]);
+    const int aheadMoves = i < ahead ? -1 : 0, behindMoves = i < behind ? -1 : 0;
+    const simd::Int4 moved{aheadMoves, aheadMoves, behindMoves, behindMoves};
+    for (size_t k = 0; k < before.size(); ++k) lanes.state[k] = moved ? lanes.state[k] : before[k];
+  }
+  return y;
+}
+
+// The Definition filters in lanes 0 and 1 of `definitions`, and a following section in lanes 2 and 3. Each
+// frame holds the source of left and right in lanes 0 and 1, and in lanes 2 and 3 the output that the
+// filters add to; the frames of the group before wait there for the section.
+VYN_SIMD_INLINE void addAndFilter(Biquad4& definitions, FirstOrder4& focuses, const EmphasisGains& gains,
+                                  StereoBlock source, StereoBlock x, vyn_stereo_section& following) {
+  using simd::pick;
+  const Float4 definitionGain = pick<0, 1, 0, 1>(gains.definition4),
+               focusGain = pick<0, 1, 0, 1>(gains.focus4);
+  const std::array<float, 2> sectionGains = following.gains;
+  PerLane<Float4> waiting{};
+  size_t waitingFrom = 0, waitingCount = 0, done = 0;
+  const auto deliver = [&](const PerLane<Float4>& y) {
+    if (waitingCount == 0) return;
+    const auto [unusedA, unusedB, left, right] = transposed(y);
+    const FourFrames frames(waitingFrom, waitingCount);
+    frames.store(x.left, gained(left + 0.0f, sectionGains[0]));
+    frames.store(x.right, gained(right + 0.0f, sectionGains[1]));
+  };
+  forEachFour(x.size(), [&](FourFrames frames) {
+    const PerLane<Float4> heard = transposed(
+        {frames.load(source.left), frames.load(source.right), frames.load(x.left), frames.load(x.right)});
+    PerLane<Float4> in;
+    for (size_t i = 0; i < 4; ++i) in[i] = pick<0, 1, 6, 7>(heard[i], waiting[i]);
+    const PerLane<Float4> y = tickAheadAndBehind(definitions, in, frames.count(), waitingCount);
+    deliver(y);
+    for (size_t i = 0; i < frames.count(); ++i) {
+      waiting[i] = heard[i];
+      if (gains.definition) waiting[i] = waiting[i] + pick<0, 1, 0, 1>(y[i]) * definitionGain;
+      if (gains.focus) waiting[i] = waiting[i] + pick<0, 1, 0, 1>(focuses.tick(heard[i])) * focusGain;
+    }
+    waitingFrom = std::exchange(done, done + frames.count());
+    waitingCount = frames.count();
+  });
+  deliver(tickAheadAndBehind(definitions, waiting, 0, waitingCount));
+  *following.states[0] = definitions.flushedState(2);
+  *following.states[1] = definitions.flushedState(3);
+  following.done = true;
+}
+
 // Left and right side by side in the lanes of a vector: the two Definition filters in one, the two focus
-// filters in another. Each lane does what vyn_emphasis::added does. A following section, if there is one,
-// runs too.
+// filters in another. Each lane does what vyn_emphasis::added does.
+//
+// A section that is to run on the output, such as the suite's high-pass, takes the other two lanes of the
+// Definition filters' vector, a group of frames behind them: one vector does the work of two, and the
+// recursions of both go on at the same time.
 void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBlock x,
                            vyn_stereo_section* following) {
   const auto& [definitionL, definitionR] = std::tie(stored.definitionL, stored.definitionR);
@@ -191,33 +232,30 @@ void addDefinitionAndFocus(vyn_zn3d_core& stored, StereoBlock source, StereoBloc
     return addDefinitionAndFocusOneByOne(stored, source, x);
 
   const bool definition = definitionL.enable, focus = focusL.enable;
-  Biquad4 definitions({definitionL.coefs, definitionR.coefs, definitionL.coefs, definitionR.coefs},
-                      {definitionL.state, definitionR.state, BiquadState{}, BiquadState{}});
+  const PerLane<Biquad> sections{definitionL.coefs, definitionR.coefs,
+                                 following ? following->coefs[0] : definitionL.coefs,
+                                 following ? following->coefs[1] : definitionR.coefs};
+  Biquad4 definitions(
+      sections, {definitionL.state, definitionR.state, following ? *following->states[0] : BiquadState{},
+                 following ? *following->states[1] : BiquadState{}});
   FirstOrder4 focuses({focusL.coefs, focusR.coefs, focusL.coefs, focusR.coefs},
                       {focusL.state, focusR.state, FirstOrderState{}, FirstOrderState{}});
   const auto levels = [](const auto& left, const auto& right, float atFullLevel) {
     return Float4{atFullLevel * left.level, atFullLevel * right.level, 0.0f, 0.0f};
   };
   const Float4 definitionGain = levels(definitionL, definitionR, 4), focusGain = levels(focusL, focusR, 1);
-  const auto add = [&](FourFrames frames) {
-    const PerLane<Float4> heard =
-        transposed({frames.load(source.left), frames.load(source.right), Float4{}, Float4{}});
-    PerLane<Float4> out = transposed({frames.load(x.left), frames.load(x.right), Float4{}, Float4{}});
-    for (size_t i = 0; i < frames.count(); ++i) {
-      if (definition) out[i] = out[i] + definitions.tick(heard[i]) * definitionGain;
-      if (focus) out[i] = out[i] + focuses.tick(heard[i]) * focusGain;
-    }
-    return out;
-  };
   if (following) {
-    FollowingSection section(*following);
-    forEachFour(x.size(), add,
-                [&](FourFrames frames, const PerLane<Float4>& out) { section.filter(frames, out, x); });
-    section.store();
-    following->done = true;
+    addAndFilter(definitions, focuses, {definition, focus, definitionGain, focusGain}, source, x, *following);
   } else {
     forEachFour(x.size(), [&](FourFrames frames) {
-      const auto [left, right, unusedA, unusedB] = transposed(add(frames));
+      const PerLane<Float4> heard =
+          transposed({frames.load(source.left), frames.load(source.right), Float4{}, Float4{}});
+      PerLane<Float4> out = transposed({frames.load(x.left), frames.load(x.right), Float4{}, Float4{}});
+      for (size_t i = 0; i < frames.count(); ++i) {
+        if (definition) out[i] = out[i] + definitions.tick(heard[i]) * definitionGain;
+        if (focus) out[i] = out[i] + focuses.tick(heard[i]) * focusGain;
+      }
+      const auto [left, right, unusedA, unusedB] = transposed(out);
       frames.store(x.left, left);
       frames.store(x.right, right);
     });
