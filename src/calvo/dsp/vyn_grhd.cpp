@@ -388,21 +388,29 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
 
   const size_t whole = x.size() - x.size() % 4;
   if (whole > 0) {
-    // The groups take turns in two places, where their parts stay as split() stored them: copied from one
-    // place to another, they would be read back whole before the pieces were written.
-    std::array<BassParts, 2> parts;
+    // The groups take turns in three places, where their parts stay as split() stored them: copied from one
+    // place to another, they would be read back whole before the pieces were written. A group is put together
+    // a round after its compressor ran, when its gains are mostly there: sooner, the work would wait in the
+    // processor's queues for them, and leave no room for the filters that could run.
+    std::array<BassParts, 3> parts;
+    std::array<PerLane<float>, 3> gains{};
     filters.split(FourFrames(0, 4), x, alone, parts[0]);
-    size_t started = 0;
+    size_t waiting = 0;
     for (size_t at = 4; at < whole; at += 4) {
-      const BassParts& waiting = parts[started];
-      PerLane<float> gains{};
+      const size_t next = waiting == 2 ? 0 : waiting + 1, done = next == 2 ? 0 : next + 1;
+      const BassParts& compressed = parts[waiting];
+      PerLane<float>& gain = gains[waiting];
       filters.split(
-          FourFrames(at, 4), x, [&](size_t i) { gains[i] = compressor.step(waiting.envelope[i]); },
-          parts[started ^ 1]);
-      putTogether(FourFrames(at - 4, 4), waiting, gains);
-      started ^= 1;
+          FourFrames(at, 4), x, [&](size_t i) { gain[i] = compressor.step(compressed.envelope[i]); },
+          parts[next]);
+      if (at >= 8) putTogether(FourFrames(at - 8, 4), parts[done], gains[done]);
+      waiting = next;
     }
-    compress(FourFrames(whole - 4, 4), parts[started]);
+    if (whole >= 8) {
+      const size_t done = waiting == 0 ? 2 : waiting - 1;
+      putTogether(FourFrames(whole - 8, 4), parts[done], gains[done]);
+    }
+    compress(FourFrames(whole - 4, 4), parts[waiting]);
   }
   if (whole < x.size()) {
     const FourFrames rest(whole, x.size() % 4);
