@@ -15,10 +15,11 @@ struct vyn_emphasis {
     state = {};
   }
 
+  // What the filter's output is scaled by before it is added.
+  float gain() const { return kGainAtFullLevel * level; }
+
   // One sample: `x` with the emphasis of `source` added. A disabled filter stands still.
-  float added(float x, float source) {
-    return enable ? x + tick(coefs, state, source) * (kGainAtFullLevel * level) : x;
-  }
+  float added(float x, float source) { return enable ? x + tick(coefs, state, source) * gain() : x; }
 };
 
 using vyn_shelf_filter = vyn_emphasis<FirstOrder, FirstOrderState, 1>;

@@ -51,22 +51,6 @@ void upmixPassively(vyn_rvhp_state& rvhp, StereoBlock x, const vyn_surround_chan
   vyn_biquad(Block(out.lfe, x.size()), rvhp.lfeFilter, rvhp.lfeState);
 }
 
-void addDialogClarity(vyn_rvhp_state& rvhp, Block centre) {
-  vyn_shelf_filter shelf = rvhp.dialogClarity;
-  for (float& sample : centre) sample = shelf.added(sample, sample);
-  rvhp.dialogClarity.state = flushed(shelf.state);
-}
-
-void addDefinition(vyn_rvhp_state& rvhp, StereoBlock x) {
-  vyn_definition_filter left = rvhp.definitionL, right = rvhp.definitionR;
-  for (size_t i = 0; i < x.size(); ++i) {
-    x.left[i] = left.added(x.left[i], x.left[i]);
-    x.right[i] = right.added(x.right[i], x.right[i]);
-  }
-  rvhp.definitionL.state = flushed(left.state);
-  rvhp.definitionR.state = flushed(right.state);
-}
-
 // The six channels, then the scratch of the module that works on them.
 static_assert(kRvhpScratch.covers(ScratchNeed{.blocks = 6} +
                                   eitherOf({kRvdecoderScratch, kSpatiaScratch, kGrhdScratch})));
@@ -81,9 +65,8 @@ void render(vyn_rvhp_state& rvhp, StereoBlock x, Workspace scratch) {
     vyn_rvdecoder_process(rvhp.decoder, &pair, &six, n, static_cast<float*>(scratch.lend(kRvdecoderScratch)));
   else
     upmixPassively(rvhp, x, six);
-  addDialogClarity(rvhp, blockOf(six.centre, n));
-  vyn_spatia_process(&rvhp.spatialiser, &six, &pair, n, scratch.lend(kSpatiaScratch));
-  addDefinition(rvhp, x);
+  vyn_spatia_process(&rvhp.spatialiser, &six, &pair, n,
+                     {rvhp.dialogClarity, rvhp.definitionL, rvhp.definitionR});
   vyn_grhd_process(rvhp.bass, &pair, n, scratch.lend(kGrhdScratch));
 }
 

@@ -60,7 +60,50 @@ int vyn_spatia_init_48000(vyn_spatia_state* spatia) { return init(*spatia, k4800
 
 namespace {
 
-void spatialise(vyn_spatia_state& spatia, const vyn_surround_channels& in, StereoBlock ears) {
+// The ears and the centre as they come.
+struct Plain {
+  float centre(float x) { return x; }
+  Float4 ears(Float4 heard) { return heard; }
+  void store() {}
+};
+
+// The filters in locals during the loop, their states stored at the end. Definition runs on both ears in
+// lanes 0 and 1 of a vector, which is where the ears are heard; a disabled ear's lane only passes the ear.
+class Emphasised {
+ public:
+  explicit Emphasised(const vyn_spatia_emphasis& stored)
+      : m_Stored(stored),
+        m_Centre(stored.centre),
+        m_On{-static_cast<int>(stored.left.enable != 0), -static_cast<int>(stored.right.enable != 0)},
+        m_Gains{stored.left.gain(), stored.right.gain()} {
+    for (const size_t ear : {0, 1}) {
+      const vyn_definition_filter& filter = ear == 0 ? stored.left : stored.right;
+      m_Definition.setLane(ear, filter.coefs, filter.state);
+    }
+  }
+
+  float centre(float x) { return m_Centre.added(x, x); }
+  Float4 ears(Float4 heard) {
+    const Float4 emphasised = heard + m_Definition.tick(heard) * m_Gains;
+    return m_On ? emphasised : heard;
+  }
+  void store() {
+    m_Stored.centre.state = flushed(m_Centre.state);
+    if (m_Stored.left.enable) m_Stored.left.state = m_Definition.flushedState(0);
+    if (m_Stored.right.enable) m_Stored.right.state = m_Definition.flushedState(1);
+  }
+
+ private:
+  const vyn_spatia_emphasis& m_Stored;
+  vyn_shelf_filter m_Centre;
+  simd::Int4 m_On;
+  Float4 m_Gains;
+  Biquad4 m_Definition;  // lanes 2 and 3 pass through at rest
+};
+
+template <class Emphasis>
+VYN_SIMD_INLINE void spatialise(vyn_spatia_state& spatia, const vyn_surround_channels& in, StereoBlock ears,
+                                Emphasis emphasis) {
   const int delay = spatia.rate.delay;
   vyn_spatia_work& work = spatia.work;
   Biquad4 firstFilters = filtersOf(spatia, 0), secondFilters = filtersOf(spatia, 1);
@@ -74,16 +117,19 @@ void spatialise(vyn_spatia_state& spatia, const vyn_surround_channels& in, Stere
     simd::store(work.history[oldest].data(), sides);
     if (++oldest == delay) oldest = 0;
 
-    const Float4 ownSide = sides + Float4{centre[i], centre[i]};
+    const float centred = emphasis.centre(centre[i]);
+    const Float4 ownSide = sides + Float4{centred, centred};
     const Float4 first = firstFilters.tick(ownSide), second = secondFilters.tick(ownSide);
     const Float4 front = first + second + kLfeGain * lfe[i] + farSide;
     const Float4 heard = front + surroundsOf(first) + surroundsOf(second) + surroundsOf(farSide);
-    ears.left[i] = heard[0];
-    ears.right[i] = heard[1];
+    const Float4 emphasised = emphasis.ears(heard);
+    ears.left[i] = emphasised[0];
+    ears.right[i] = emphasised[1];
   }
   work.oldest = oldest;
   storeStates(work, 0, firstFilters);
   storeStates(work, 1, secondFilters);
+  emphasis.store();
 }
 
 // The same, compiled where the processor has AVX-512: its 32 vector registers hold both pairs of filters,
@@ -91,7 +137,12 @@ void spatialise(vyn_spatia_state& spatia, const vyn_surround_channels& in, Stere
 // fused, so every sample rounds as in the plain build.
 [[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void spatialiseAvx512(
     vyn_spatia_state& spatia, const vyn_surround_channels& in, StereoBlock ears) {
-  spatialise(spatia, in, ears);
+  spatialise(spatia, in, ears, Plain{});
+}
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void spatialiseAvx512(
+    vyn_spatia_state& spatia, const vyn_surround_channels& in, StereoBlock ears,
+    const vyn_spatia_emphasis& emphasis) {
+  spatialise(spatia, in, ears, Emphasised(emphasis));
 }
 
 }  // namespace
@@ -102,6 +153,16 @@ int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in
   if (vynLaneKernels() == LaneKernels::kAvx512)
     spatialiseAvx512(*spatia, *in, ears);
   else
-    spatialise(*spatia, *in, ears);
+    spatialise(*spatia, *in, ears, Plain{});
+  return VYN_OK;
+}
+
+int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
+                       int n, const vyn_spatia_emphasis& emphasis) {
+  const StereoBlock ears = blockOf(*out, n);
+  if (vynLaneKernels() == LaneKernels::kAvx512)
+    spatialiseAvx512(*spatia, *in, ears, emphasis);
+  else
+    spatialise(*spatia, *in, ears, Emphasised(emphasis));
   return VYN_OK;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vyn_biquad.h"
+#include "vyn_emphasis.h"
 #include "vyn_surround_channels.h"
 
 inline constexpr int kSpatiaMaxDelay = 26;
@@ -39,3 +40,15 @@ inline constexpr ScratchNeed kSpatiaScratch{};
 // Leaves the inputs and the workspace untouched.
 int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
                        int n, void* workspace);
+
+// The emphasis of the headphone path, which runs in the loop of the rendering: dialog clarity on the centre
+// before it is rendered, and Definition on each ear after.
+struct vyn_spatia_emphasis {
+  vyn_shelf_filter& centre;
+  vyn_definition_filter& left;
+  vyn_definition_filter& right;
+};
+
+// The same with the emphasis added. The centre's buffer, too, is left as it was.
+int vyn_spatia_process(vyn_spatia_state* spatia, const vyn_surround_channels* in, vyn_channel_pair* out,
+                       int n, const vyn_spatia_emphasis& emphasis);
