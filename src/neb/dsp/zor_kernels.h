@@ -9,6 +9,7 @@
 // bin 0, which is always 0, gives way to the real part of bin `points`. Both halves are whole vectors.
 struct ZorKernels {
   size_t minPoints;  // fewer do not fill the vectors
+  size_t lanes;      // of each vector; from 8, the processor has AVX2
   void (*forward)(const float* twiddles, size_t points, const float* in, float* spectrum, float* scratch);
   // `spectrum` may be where the transform copies it to anyway: scratch + 2 * points.
   void (*inverse)(const float* twiddles, size_t points, const float* spectrum, float* out, float* overlap,

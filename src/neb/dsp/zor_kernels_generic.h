@@ -340,6 +340,7 @@ struct Kernels {
   }
 
   static constexpr ZorKernels kTable{.minPoints = kZorRadix * kLanes,
+                                     .lanes = kLanes,
                                      .forward = forward,
                                      .inverse = inverse,
                                      .multiplyAccumulate = multiplyAccumulate,

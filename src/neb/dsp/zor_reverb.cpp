@@ -1,3 +1,6 @@
+// Wide vectors are passed only between functions that are inlined into one compiled for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "zor_reverb.h"
 
 #include <algorithm>
@@ -122,10 +125,97 @@ class FirstOrderLanes {
   }
 
  private:
+  friend class FirstOrderPairLanes;
+
   float m_B0, m_B, m_MinusA, m_ASquared;
   simd::Float4 m_Carry;  // -a, a^2, -a^3, a^4: how the last output reaches each of the next four
   simd::Float4 m_X, m_Y;
 };
+
+// The same for both ears in one vector, the left in its low half and the right in its high half, for
+// processors with AVX2. Every lane takes the steps that it takes above, in the same order. The last output
+// of each half is also worked out on its own, spread over the half, from what the four had before the
+// carry came in: the recursion then waits on one multiply and one add, and no shuffle.
+class FirstOrderPairLanes {
+ public:
+  using Float4 = simd::Float4;
+  using Float8 = simd::Float8;
+
+  VYN_SIMD_INLINE FirstOrderPairLanes(const FirstOrderLanes& left, const FirstOrderLanes& right)
+      : m_B0(joined(left.m_B0, right.m_B0)),
+        m_B(joined(left.m_B, right.m_B)),
+        m_MinusA(joined(left.m_MinusA, right.m_MinusA)),
+        m_ASquared(joined(left.m_ASquared, right.m_ASquared)),
+        m_Carry(joined(left.m_Carry, right.m_Carry)),
+        m_LastCarry(lastOfEachHalf(m_Carry)),
+        m_X(joined(left.m_X, right.m_X)),
+        m_Last(lastOfEachHalf(joined(left.m_Y, right.m_Y))) {}
+
+  VYN_SIMD_INLINE Float8 filter(Float8 x) {
+    const Float8 previous = __builtin_shufflevector(m_X, x, 3, 8, 9, 10, 7, 12, 13, 14);
+    Float8 y = m_B0 * x + m_B * previous;
+    y = y + m_MinusA * __builtin_shufflevector(Float8{}, y, 0, 8, 9, 10, 4, 12, 13, 14);
+    y = y + m_ASquared * __builtin_shufflevector(Float8{}, y, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Float8 out = y + m_Carry * m_Last;
+    m_Last = lastOfEachHalf(y) + m_LastCarry * m_Last;  // lanes 3 and 7 of `out`
+    m_X = x;
+    return out;
+  }
+
+  VYN_SIMD_INLINE void storeInto(ZorIir& left, ZorIir& right) const {
+    left.taps[0].x = m_X[3];
+    left.taps[0].y = m_Last[3];
+    right.taps[0].x = m_X[7];
+    right.taps[0].y = m_Last[7];
+  }
+
+  VYN_SIMD_INLINE static Float8 joined(Float4 low, Float4 high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  VYN_SIMD_INLINE static Float8 joined(float low, float high) {
+    return joined(simd::broadcast<Float4>(low), simd::broadcast<Float4>(high));
+  }
+  VYN_SIMD_INLINE static Float4 lowHalf(Float8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+  VYN_SIMD_INLINE static Float4 highHalf(Float8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+
+ private:
+  VYN_SIMD_INLINE static Float8 lastOfEachHalf(Float8 v) {
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+  }
+
+  Float8 m_B0, m_B, m_MinusA, m_ASquared;
+  Float8 m_Carry, m_LastCarry;
+  Float8 m_X, m_Last;
+};
+
+// Answers the frames that it filtered, a multiple of four.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] uint32_t filterFirstOrderPairAvx2(
+    ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
+    float* const to[kZorEars], uint32_t frames) {
+  using Pair = FirstOrderPairLanes;
+  const float *fromLeft = from[kLeft], *fromRight = from[kRight];
+  float *toLeft = to[kLeft], *toRight = to[kRight];
+  Pair lanes{FirstOrderLanes(left), FirstOrderLanes(right)};
+  uint32_t i = 0;
+  if (gain) {
+    const float g = *gain;
+    for (; i + 4 <= frames; i += 4) {
+      const simd::Float8 y = lanes.filter(
+          g * Pair::joined(simd::load<simd::Float4>(fromLeft + i), simd::load<simd::Float4>(fromRight + i)));
+      simd::store(toLeft + i, Pair::lowHalf(y));
+      simd::store(toRight + i, Pair::highHalf(y));
+    }
+  } else {
+    for (; i + 4 <= frames; i += 4) {
+      const simd::Float8 y = lanes.filter(
+          Pair::joined(simd::load<simd::Float4>(fromLeft + i), simd::load<simd::Float4>(fromRight + i)));
+      simd::store(toLeft + i, Pair::lowHalf(y));
+      simd::store(toRight + i, Pair::highHalf(y));
+    }
+  }
+  lanes.storeInto(left, right);
+  return i;
+}
 
 // From `from`, times the gain unless it is null, to `to`, which may be the same.
 void filterFirstOrderPair(ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
@@ -135,14 +225,18 @@ void filterFirstOrderPair(ZorIir& left, ZorIir& right, const float* const from[k
     const simd::Float4 x = _mm_loadu_ps(from[ear] + i);
     return gain ? *gain * x : x;
   };
-  FirstOrderLanes leftLanes(left), rightLanes(right);
   uint32_t i = 0;
-  for (; i + kLanes <= frames; i += kLanes) {
-    simd::store(to[kLeft] + i, leftLanes.filter(input(kLeft, i)));
-    simd::store(to[kRight] + i, rightLanes.filter(input(kRight, i)));
+  if (zorFastestKernels().lanes >= simd::kLanes<simd::Float8>) {
+    i = filterFirstOrderPairAvx2(left, right, from, gain, to, frames);
+  } else {
+    FirstOrderLanes leftLanes(left), rightLanes(right);
+    for (; i + kLanes <= frames; i += kLanes) {
+      simd::store(to[kLeft] + i, leftLanes.filter(input(kLeft, i)));
+      simd::store(to[kRight] + i, rightLanes.filter(input(kRight, i)));
+    }
+    leftLanes.storeInto(left);
+    rightLanes.storeInto(right);
   }
-  leftLanes.storeInto(left);
-  rightLanes.storeInto(right);
   for (; i < frames; ++i) {
     for (const size_t ear : {kLeft, kRight}) {
       ZorIir& section = ear == kLeft ? left : right;

@@ -3,12 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 #include "measure.h"
 #include "signals.h"
 #include "toolkit_support.h"
+
+namespace {
+const ZorKernels* chosenKernels = nullptr;
+}  // namespace
+
+// Linked in place of the library's choice, so that the reverberator can be run with any kernels.
+const ZorKernels& zorFastestKernels() {
+  static const ZorKernels* const widest = RunnableKernels().back().kernels;
+  return chosenKernels ? *chosenKernels : *widest;
+}
 
 namespace {
 
@@ -136,6 +147,43 @@ TEST(Reverb, TheAllPassIsTheSameWithEveryInstructionSet) {
     for (size_t i = 0; i < x.size(); ++i) {
       EXPECT_NEAR(samples[i], 0.84 * delayed[i] - 0.4 * x[i], 1e-6) << name;
       EXPECT_NEAR(line[i], 0.4 * delayed[i] + x[i], 1e-6) << name;
+    }
+  }
+}
+
+std::vector<uint32_t> Bits(const Signal& x) {
+  std::vector<uint32_t> bits;
+  for (const float v : x) bits.push_back(std::bit_cast<uint32_t>(v));
+  return bits;
+}
+
+// Where the processor has AVX2, the first-order low-pass takes both ears in one vector. The plain kernels
+// with that choice give the plain reverberator's every bit, both through the reverberator, which scales as
+// it filters, and alone; calls of every length leave each remainder by four.
+TEST(Reverb, BothEarsLowPassedInOneVectorAsApart) {
+  if (!cpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2 here";
+  ZorKernels plainWithWideLowPass = kZorSse2Kernels;
+  plainWithWideLowPass.lanes = 8;
+  StereoSignal input = kInput;
+  for (size_t i = 0; i < input.left.size(); i += 5)
+    input.left[i] = input.right[i + 2] = (i % 2) ? -0.0f : 0.0f;
+
+  const auto run = [&](const ZorKernels& kernels, size_t callSize) {
+    chosenKernels = &kernels;
+    StereoSignal reverberated = Reverb().Run(input, callSize), filtered = input;
+    ZorIir sections[] = {{1, 0.015f, {{{0.015f, -0.97f, 0.25f, -0.5f}}}}, {1, 0.3f, {{{0.3f, 0.4f, -1, 2}}}}};
+    for (size_t start = 0; start < input.left.size(); start += callSize) {
+      float* const ears[] = {&filtered.left[start], &filtered.right[start]};
+      zor_iir_process(sections, ears, static_cast<uint32_t>(std::min(callSize, input.left.size() - start)));
+    }
+    chosenKernels = nullptr;
+    return std::array{reverberated, filtered};
+  };
+  for (const size_t callSize : {512, 1, 2, 3, 5, 6, 7, 37, 4000}) {
+    const auto plain = run(kZorSse2Kernels, callSize), wide = run(plainWithWideLowPass, callSize);
+    for (size_t k = 0; k < plain.size(); ++k) {
+      EXPECT_EQ(Bits(wide[k].left), Bits(plain[k].left)) << callSize << ", " << k;
+      EXPECT_EQ(Bits(wide[k].right), Bits(plain[k].right)) << callSize << ", " << k;
     }
   }
 }
