@@ -153,6 +153,13 @@ Biquad4 allpassOf(const vyn_grhd_state& grhd) {
   return {{c, c}, {grhd.work.channels[0].clarity, rightChannel(grhd).clarity}};
 }
 
+// What the filters would otherwise ask at every frame: whether the envelope listens to bands of its own, and
+// whether clarity is on.
+template <bool kSplitAnalysis, bool kClarityOn>
+struct FilterShape {
+  static constexpr bool kSplit = kSplitAnalysis, kClarity = kClarityOn;
+};
+
 // Four frames, taken apart.
 struct BassParts {
   struct Side {
@@ -178,12 +185,11 @@ class BassFilters {
         m_Dry(0.5f + grhd.clarityMix),
         m_Attack(grhd.attack),
         m_Release(grhd.release),
-        m_Stereo(grhd.mode == VYN_GRHD_MODE_STEREO),
-        m_Clarity(grhd.clarityLevel > 0.0f) {}
+        m_Stereo(grhd.mode == VYN_GRHD_MODE_STEREO) {}
 
   // `meanwhile(i)` runs beside the filters of frame i, where the processor can do both at once. The parts
-  // go into `parts`.
-  template <class Meanwhile>
+  // go into `parts`. The FilterShape is that of the settings.
+  template <class Shape, class Meanwhile>
   void split(FourFrames frames, StereoBlock x, Meanwhile meanwhile, BassParts& parts) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right);
     const Float4 inLeft = left + (m_Stereo ? left : right), inRight = right + (m_Stereo ? right : left);
@@ -193,7 +199,7 @@ class BassFilters {
       const Float4 removed = m_Crossover[0].tick(input[i]);
       const Float4 low = m_Crossover[1].tick(removed);
       Float4 bands;
-      if (m_Split) {
+      if constexpr (Shape::kSplit) {
         bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
       } else {
         // Each lane adds the other band to its own, which rounds as the sum the other way round.
@@ -203,7 +209,7 @@ class BassFilters {
       const Float4 heard = simd::keepBits(bands, INT32_MAX);
       const Float4 attack = simd::broadcast<Float4>(m_Attack), release = simd::broadcast<Float4>(m_Release);
       m_Envelope = (m_Envelope - heard) * (heard > m_Envelope ? attack : release) + heard;
-      if (m_Clarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
+      if constexpr (Shape::kClarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
       removedAndLow[i] = simd::pick<0, 1, 4, 5>(removed, low);
       bandsAndEnvelope[i] = simd::pick<0, 1, 6, 7>(bands, m_Envelope);
       meanwhile(i);
@@ -250,7 +256,7 @@ class BassFilters {
   Biquad4 m_Allpass;
   Float4 m_Envelope;
   float m_AllpassGain, m_Wet, m_Dry, m_Attack, m_Release;
-  bool m_Stereo, m_Clarity;
+  bool m_Stereo;
 };
 
 // The floor moves when a rise begins.
@@ -363,6 +369,7 @@ VYN_SIMD_INLINE Float4 bassOf(Float4 bands, Float4 gain, Float4 low, float level
 // One loop for everything: the filters of each four frames run frame by frame beside the compressor of the
 // four before, which waits on its own last result at every frame. Interleaved this finely, both fit in
 // what the processor looks ahead at.
+template <class Shape>
 VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
   BassFilters filters(grhd);
   Compressor compressor(grhd);
@@ -394,13 +401,13 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
     // processor's queues for them, and leave no room for the filters that could run.
     std::array<BassParts, 3> parts;
     std::array<PerLane<float>, 3> gains{};
-    filters.split(FourFrames(0, 4), x, alone, parts[0]);
+    filters.split<Shape>(FourFrames(0, 4), x, alone, parts[0]);
     size_t waiting = 0;
     for (size_t at = 4; at < whole; at += 4) {
       const size_t next = waiting == 2 ? 0 : waiting + 1, done = next == 2 ? 0 : next + 1;
       const BassParts& compressed = parts[waiting];
       PerLane<float>& gain = gains[waiting];
-      filters.split(
+      filters.split<Shape>(
           FourFrames(at, 4), x, [&](size_t i) { gain[i] = compressor.step(compressed.envelope[i]); },
           parts[next]);
       if (at >= 8) putTogether(FourFrames(at - 8, 4), parts[done], gains[done]);
@@ -415,7 +422,7 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
   if (whole < x.size()) {
     const FourFrames rest(whole, x.size() % 4);
     BassParts parts;
-    filters.split(rest, x, alone, parts);
+    filters.split<Shape>(rest, x, alone, parts);
     compress(rest, parts);
   }
 
@@ -426,9 +433,31 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
 // The same, compiled where the processor has AVX-512: its 32 vector registers hold the filters' states and
 // coefficients that the plain build must keep on the stack. Everything is inlined, and no multiply and add
 // are fused, so every sample rounds as in the plain build.
+template <class Shape>
 [[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void enhanceAvx512(
     vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
-  enhance(grhd, x, bassOut);
+  enhance<Shape>(grhd, x, bassOut);
+}
+
+template <class Shape>
+void enhanceWithKernels(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
+  if (vynLaneKernels() == LaneKernels::kAvx512)
+    enhanceAvx512<Shape>(grhd, x, bassOut);
+  else
+    enhance<Shape>(grhd, x, bassOut);
+}
+
+// Each shape of the filters has a loop of its own.
+void enhanceInShape(vyn_grhd_state& grhd, StereoBlock x, StereoBlock bassOut) {
+  const bool split = grhd.splitAnalysis == 1, clarity = grhd.clarityLevel > 0.0f;
+  if (split && clarity)
+    enhanceWithKernels<FilterShape<true, true>>(grhd, x, bassOut);
+  else if (split)
+    enhanceWithKernels<FilterShape<true, false>>(grhd, x, bassOut);
+  else if (clarity)
+    enhanceWithKernels<FilterShape<false, true>>(grhd, x, bassOut);
+  else
+    enhanceWithKernels<FilterShape<false, false>>(grhd, x, bassOut);
 }
 
 int init(vyn_grhd_state& grhd, const RateTables& tables) {
@@ -510,10 +539,5 @@ void vyn_grhd_process(vyn_grhd_state* grhd, vyn_channel_pair* io, uint32_t n, vo
   const StereoBlock bassOut = Workspace(workspace, x.size(), kGrhdScratch).takeStereo();
   if (!grhd->header.enable)
     for (const Block channel : bassOut.channels()) std::fill(channel.begin(), channel.end(), 0.0f);
-  runModule(grhd->header, x, [&] {
-    if (vynLaneKernels() == LaneKernels::kAvx512)
-      enhanceAvx512(*grhd, x, bassOut);
-    else
-      enhance(*grhd, x, bassOut);
-  });
+  runModule(grhd->header, x, [&] { enhanceInShape(*grhd, x, bassOut); });
 }
