@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "simd.h"
+#include "vyn_lanes_choice.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ float softClipReduction(float magnitude) {
   return vyn_soft_clip_curve[k] + rise * (position - static_cast<float>(k));
 }
 
+// Eight samples at a time, where the processor has AVX2; each is multiplied as in the plain loop.
+[[gnu::target("avx2")]] void gainInWideLanes(Block x, float gain) {
+  for (float& sample : x) sample *= gain;
+}
+
 }  // namespace
 
 void vyn_copy(ConstBlock from, Block to) {
@@ -47,6 +53,7 @@ void vyn_copy(ConstBlock from, Block to) {
 
 void vyn_gain(Block x, float gain) {
   if (gain == 1.0f) return;
+  if (vynLaneKernels() != LaneKernels::kSse2) return gainInWideLanes(x, gain);
   for (float& sample : x) sample *= gain;
 }
 

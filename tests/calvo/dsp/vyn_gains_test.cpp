@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "module_driver.h"
+#include "plain_forms.h"
 
 namespace {
 
@@ -15,6 +16,22 @@ template <class Process>
 void InUnevenBlocksOfAtMostThree(Signal& signal, Process process) {
   for (size_t at = 0, n = 1; at < signal.size(); at += n, n = n % 3 + 1)
     process(Block(signal).subspan(at, std::min(n, signal.size() - at)));
+}
+
+// Each sample times the gain, whatever the length of the block and the kernels.
+TEST(Gain, MultipliesEverySampleAsOneAtATime) {
+  Signal input = Noise(40, 2, 7);
+  input[3] = -0.0f;
+  input[17] = 1e-40f;
+  ForEachLaneKernel([&] {
+    for (size_t n = 0; n <= input.size(); ++n)
+      for (const float gain : {0.354813f, -1.5f, 1.0f}) {
+        Signal x(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(n)), expected = x;
+        for (float& sample : expected) sample = sample * gain;
+        vyn_gain(Block(x), gain);
+        EXPECT_TRUE(BitIdentical(x, expected)) << n << " samples at " << gain;
+      }
+  });
 }
 
 TEST(Clippers, BoundTheSignal) {
