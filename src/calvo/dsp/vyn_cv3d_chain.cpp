@@ -1,6 +1,8 @@
 // The suite's processing chain and its gain staging.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -12,15 +14,41 @@ namespace {
 constexpr float kInputLimit = 16.0f;
 constexpr float kMaxBoost = 32.0f;
 
-// One bad sample would otherwise stay in the recursive filters for good.
-void sanitise(StereoBlock x) {
-  for (const Block channel : x.channels()) {
-    int outliers = 0;  // counting needs no branch, and nearly always finds none
-    for (const float sample : channel) outliers += !(std::abs(sample) <= kInputLimit);
-    if (outliers == 0) continue;
-    for (float& sample : channel)
+bool isOutlier(float sample) { return !(std::abs(sample) <= kInputLimit); }
+
+// A channel of the input copied to the output, and the count of its samples that are no number or beyond
+// kInputLimit: in one pass where the copy can run forwards, and so where the output starts before the input
+// or beyond its end.
+int copiedCountingOutliers(ConstBlock from, Block to) {
+  int outliers = 0;  // counting needs no branch, and nearly always finds none
+  const auto start = reinterpret_cast<uintptr_t>(from.data()), end = start + from.size_bytes();
+  const auto destination = reinterpret_cast<uintptr_t>(to.data());
+  if (destination < start || destination >= end) {
+    for (size_t i = 0; i < to.size(); ++i) {
+      const float sample = from[i];
+      outliers += isOutlier(sample);
+      to[i] = sample;
+    }
+    return outliers;
+  }
+  vyn_copy(from, to);
+  for (const float sample : to) outliers += isOutlier(sample);
+  return outliers;
+}
+
+// The input copied to the output, where the block is then processed in place. One bad sample would otherwise
+// stay in the recursive filters for good.
+StereoBlock sanitisedCopy(const vyn_channel_pair& in, const vyn_channel_pair& out, int n) {
+  const StereoBlock x = blockOf(out, n);
+  const std::array<int, 2> outliers{copiedCountingOutliers(blockOf(in.left, n), x.left),
+                                    copiedCountingOutliers(blockOf(in.right, n), x.right)};
+  const std::array<Block, 2> channels = x.channels();
+  for (size_t c = 0; c < channels.size(); ++c) {
+    if (outliers[c] == 0) continue;
+    for (float& sample : channels[c])
       sample = std::isfinite(sample) ? std::clamp(sample, -kInputLimit, kInputLimit) : 0.0f;
   }
+  return x;
 }
 
 void offerBoost(float& moduleBoost, float boost) {
@@ -128,8 +156,7 @@ class Chain {
 
 int vyn_cv3d_process(vyn_cv3d_state* suite, const vyn_channel_pair* in, const vyn_channel_pair* out,
                      uint32_t n, void* workspace) {
-  const StereoBlock x = copiedToOutput(*in, *out, static_cast<int>(n));
-  sanitise(x);
+  const StereoBlock x = sanitisedCopy(*in, *out, static_cast<int>(n));
   Chain chain(*suite, x, workspace);
   return suite->enable ? chain.runOn() : chain.runOff();
 }
