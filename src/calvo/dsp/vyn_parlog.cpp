@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "simd.h"
+#include "vyn_lanes_choice.h"
 
 namespace {
 
@@ -47,32 +48,32 @@ void smooth(float& state, float value, ParlogSmoother smoother) {
 constexpr size_t kLags = 12;  // from 0, in whole vectors
 static_assert(std::max({k32000.lagCount, k44100.lagCount, k48000.lagCount}) < kLags);
 
-// For each lag, the sum of x[i - lag] x[i] over the block.
-std::array<float, kLags> laggedProducts(ConstBlock x) {
-  std::array<simd::Float4, kLags / 4> sums{};  // the longest lag first, like the samples in memory
-  const auto add = [&sums](const float* recent) {
-    for (size_t v = 0; v < sums.size(); ++v)
-      sums[v] += simd::load<simd::Float4>(recent + 4 * v) * recent[kLags - 1];
-  };
-  const size_t headLength = std::min(x.size(), kLags - 1);
-  std::array<float, 2 * (kLags - 1)> head{};  // the block's start, after silence
-  std::copy_n(x.begin(), headLength, &head[kLags - 1]);
-  for (size_t i = 0; i < headLength; ++i) add(&head[i]);
-  for (size_t i = 0; i + kLags <= x.size(); ++i) add(&x[i]);
+// The speech band of the two channels' sum, and for each lag the sum of y[i - lag] y[i] over the block, the
+// samples before it counting as silence. The products are taken as each sample leaves the filter, so that
+// they run while the filter waits for its last result.
+std::array<float, kLags> laggedProductsOfBand(vyn_parlog_state& parlog, StereoBlock x) {
+  const Biquad bandPass = parlog.tables.bandPass;
+  BiquadState state = parlog.core.bandPassState;
+  std::array<simd::Float4, kLags / 4> recent{};  // the last kLags samples of the band, oldest first
+  std::array<simd::Float4, kLags / 4> sums{};    // the longest lag first, like the samples in `recent`
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float y = tick(bandPass, state, x.left[i] + x.right[i]);
+    for (size_t v = 0; v + 1 < recent.size(); ++v)
+      recent[v] = simd::pick<1, 2, 3, 4>(recent[v], recent[v + 1]);
+    recent.back() = simd::pick<1, 2, 3, 4>(recent.back(), simd::Float4{y});
+    for (size_t v = 0; v < sums.size(); ++v) sums[v] += recent[v] * y;
+  }
+  parlog.core.bandPassState = flushed(state);
 
   std::array<float, kLags> byLag;
   for (size_t k = 0; k < kLags; ++k) byLag[kLags - 1 - k] = sums[k / 4][k % 4];
   return byLag;
 }
 
-void measurePeriodicity(vyn_parlog_state& parlog, StereoBlock x, Workspace scratch) {
+void measurePeriodicity(vyn_parlog_state& parlog, StereoBlock x) {
   const vyn_parlog_tables& tables = parlog.tables;
   vyn_parlog_core& core = parlog.core;
-  const Block speechBand = scratch.take();
-  for (size_t i = 0; i < x.size(); ++i) speechBand[i] = x.left[i] + x.right[i];
-  vyn_biquad(speechBand, tables.bandPass, core.bandPassState);
-
-  const std::array<float, kLags> products = laggedProducts(speechBand);
+  const std::array<float, kLags> products = laggedProductsOfBand(parlog, x);
   const auto autocorrelation = [&](size_t lag) { return products[lag] / static_cast<float>(x.size() - lag); };
   const float meanSquare = autocorrelation(0);
   smooth(core.rmsSum, std::sqrt(meanSquare), tables.band);
@@ -80,6 +81,14 @@ void measurePeriodicity(vyn_parlog_state& parlog, StereoBlock x, Workspace scrat
   for (size_t lag = 1; lag <= tables.lagCount && lag < x.size(); ++lag)
     correlation += std::abs(autocorrelation(lag));
   smooth(core.periodicity, (meanSquare + 2.0f * correlation) / (core.rmsSum + kLevelFloor), tables.fast);
+}
+
+// The same, compiled where the processor has AVX-512, which moves the band's last samples along in one
+// instruction a vector where the plain build needs several. Everything is inlined, and no multiply and add
+// are fused, so every sample rounds as in the plain build.
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten, gnu::noinline]] void measurePeriodicityAvx512(
+    vyn_parlog_state& parlog, StereoBlock x) {
+  measurePeriodicity(parlog, x);
 }
 
 float gainFor(float periodicity) {
@@ -126,12 +135,15 @@ int vyn_parlog_init_44100(vyn_parlog_state* parlog) { return init(*parlog, k4410
 int vyn_parlog_init_48000(vyn_parlog_state* parlog) { return init(*parlog, k48000); }
 
 int vyn_parlog_process(vyn_parlog_state* parlog, const vyn_channel_pair* in, const vyn_channel_pair* out,
-                       int n, void* workspace) {
+                       int n, void* /*workspace*/) {
   if (n < 1) return VYN_OK;
   const StereoBlock x = copiedToOutput(*in, *out, n);
   runModule(parlog->header, x, [&] {
     const float lastGain = parlog->core.gainApplied;
-    measurePeriodicity(*parlog, x, Workspace(workspace, x.size(), kParlogScratch));
+    if (vynLaneKernels() == LaneKernels::kAvx512)
+      measurePeriodicityAvx512(*parlog, x);
+    else
+      measurePeriodicity(*parlog, x);
     followGain(*parlog);
     liftAndEmphasise(*parlog, x, lastGain);
   });

@@ -44,9 +44,8 @@ int vyn_parlog_init_32000(vyn_parlog_state* parlog);
 int vyn_parlog_init_44100(vyn_parlog_state* parlog);
 int vyn_parlog_init_48000(vyn_parlog_state* parlog);
 
-// The speech band.
-inline constexpr ScratchNeed kParlogScratch{.blocks = 1};
+inline constexpr ScratchNeed kParlogScratch{};
 
-// Borrows kParlogScratch of the workspace.
+// Leaves the workspace untouched.
 int vyn_parlog_process(vyn_parlog_state* parlog, const vyn_channel_pair* in, const vyn_channel_pair* out,
                        int n, void* workspace);

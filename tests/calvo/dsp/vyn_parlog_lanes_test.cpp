@@ -1,5 +1,6 @@
-// The dialog enhancement sums the products of its speech band at every lag four lags at a time. Here the
-// periodicity that it measures is held to plain sums, one lag and one sample at a time.
+// The dialog enhancement sums the products of its speech band at every lag four lags at a time, as each
+// sample leaves the band's filter. Here the periodicity that it measures is held to plain sums, one lag and
+// one sample at a time, with each kind of kernel.
 #include "owned_module.h"
 #include "plain_forms.h"
 #include "vyn_parlog.h"
@@ -40,22 +41,24 @@ class PlainPeriodicity {
 TEST(DialogLanes, MeasuresThePeriodicityOfThePlainSumsToTheBit) {
   const Signal voice = Sine(210, 48000, 3000, 0.3);
   const StereoSignal input{Mixed(Noise(3000, 0.2, 1), voice), Mixed(Noise(3000, 0.2, 2), voice)};
-  for (int (*init)(vyn_parlog_state*) :
-       {vyn_parlog_init_32000, vyn_parlog_init_44100, vyn_parlog_init_48000}) {
-    vyn_parlog_state parlog;
-    init(&parlog);
-    PlainPeriodicity plain(parlog.tables);
-    StereoSignal x = input;
-    Signal workspace(4 * kBlock);
-    InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
-      const vyn_channel_pair pair{&x.left[at], &x.right[at]};
-      vyn_parlog_process(&parlog, &pair, &pair, static_cast<int>(n), workspace.data());
-      plain.Measure(input, at, n);
-      EXPECT_TRUE(
-          BitIdentical({parlog.core.rmsSum, parlog.core.periodicity}, {plain.rmsSum, plain.periodicity}))
-          << n << " samples from " << at << ", " << parlog.tables.lagCount << " lags";
-    });
-  }
+  ForEachLaneKernel([&] {
+    for (int (*init)(vyn_parlog_state*) :
+         {vyn_parlog_init_32000, vyn_parlog_init_44100, vyn_parlog_init_48000}) {
+      vyn_parlog_state parlog;
+      init(&parlog);
+      PlainPeriodicity plain(parlog.tables);
+      StereoSignal x = input;
+      Signal workspace(4 * kBlock);
+      InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
+        const vyn_channel_pair pair{&x.left[at], &x.right[at]};
+        vyn_parlog_process(&parlog, &pair, &pair, static_cast<int>(n), workspace.data());
+        plain.Measure(input, at, n);
+        EXPECT_TRUE(
+            BitIdentical({parlog.core.rmsSum, parlog.core.periodicity}, {plain.rmsSum, plain.periodicity}))
+            << n << " samples from " << at << ", " << parlog.tables.lagCount << " lags";
+      });
+    }
+  });
 }
 
 }  // namespace
