@@ -317,6 +317,9 @@ inline Aim adaptiveAim(vyn_grhd_tracker& t, float envelope, Settled& settled) {
 inline float nextGain(float gain, Aim aim, float maxGain) {
   const float output = aim.level * gain;
   gain += kCompressorRate * (aim.target - output * output * gain);
+  // Mostly the gain is within its bounds already. Found there by a branch, the next frame can start on it
+  // before the test is done.
+  if (__builtin_expect(gain > 0.0f && gain <= maxGain, 1)) return gain;
   // After a jump in level the step overshoots; from below 0 the gain would swing for good.
   return std::max(0.0f, std::min(gain, maxGain));
 }
