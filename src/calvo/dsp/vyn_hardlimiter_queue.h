@@ -36,6 +36,7 @@ class LimiterQueue {
       m_FrontPos = m_SearchPos = m_BackPos;
       m_SearchValid = 0;
     }
+    m_OldestTime = m_Queue.times[m_OldestSlot];
     // Read afresh, since the window may have moved on without the queue while the limiter was off. Its
     // entries are then out of order, and for this block only the bisection drops what it always dropped.
     float ahead = std::numeric_limits<float>::infinity();
@@ -69,9 +70,10 @@ class LimiterQueue {
   // before drops every entry that it matches or exceeds; the back entry is the one before, so at least that
   // one goes. Else it joins behind them all.
   void push(ConstBlock window) {
-    if (distanceOf(m_OldestSlot) == kClockMask) {
+    if (((m_OldestTime - m_Clock) & kClockMask) == kClockMask) {
       if (m_OldestSlot == m_Queue.order[m_FrontPos]) m_FrontPos = ringAfter(m_FrontPos);
       m_OldestSlot = ringAfter(m_OldestSlot);
+      m_OldestTime = m_Queue.times[m_OldestSlot];
     }
     if (m_SearchValid > 0) --m_SearchValid;
 
@@ -186,6 +188,9 @@ class LimiterQueue {
 
   vyn_hardlimiter_queue& m_Queue;
   int m_OldestSlot, m_TailSlot, m_FrontPos, m_BackPos, m_Clock;
+  // The oldest slot's time stamp. No push writes that slot, since the window never fills the ring, so the
+  // check of every push reads it here and need not wait to learn whether the last push's store was to it.
+  int m_OldestTime;
   int m_SearchPos, m_SearchSlot, m_SearchValid;
   std::array<float, 2 * kLimiterMaxDelay> m_Values{};  // of the entries, by their positions
   bool m_Falling = true;  // the values never rise from the front to the back, so counting may stand in
