@@ -213,13 +213,17 @@ TEST(Zn3dCoreLanes, AFollowingSectionGivesWhatItsCascadeGivesAfterTheFilters) {
   const std::array<Signal, 2> coefs{Signal{1, 0, 0, 0, 0, 0.2f, 0.3f, 0.1f, -0.2f, -0.1f, 1.0f},
                                     Signal{1, 0, 0, 0, 0, 0.9f, -1.8f, 0.9f, 1.79f, -0.81f, 1.0f}};
   ForEachLaneKernel([&] {
-    for (const float rightGain : {1.0f, 1.25f})
+    for (const auto& [path, rightGain] : {std::pair{kZn3dPathAmhd, 1.0f},
+                                          {kZn3dPathAmhd, 1.25f},
+                                          {kZn3dPathVexahd, 1.0f},
+                                          {kZn3dPathVexahd, 1.25f}})
       for (const Emphasis& e : {kEmphases[0], kEmphases[1], kEmphases[3], kEmphases[4]}) {
         std::array<Signal, 2> cascades = coefs;
         cascades[1].back() = rightGain;
         OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(
             vyn_zn3d_core_init_48000);
         core->header.inputGain = 1;
+        core->path = path;
         core->threeDOn = 0;
         core->bass->header.enable = core->spaceHpf->header.enable = 0;
         core->definitionL.enable = e.definitionL;
@@ -248,8 +252,9 @@ TEST(Zn3dCoreLanes, AFollowingSectionGivesWhatItsCascadeGivesAfterTheFilters) {
             vyn_iir_cascade({Block(x.left).subspan(at, n), Block(x.right).subspan(at, n)}, cascades[0].data(),
                             states[0].data(), cascades[1].data(), states[1].data(), 2);
         });
-        SCOPED_TRACE(testing::Message() << "Definition " << e.definitionL << e.definitionR << ", focus "
-                                        << e.focusL << e.focusR << ", right gain " << rightGain);
+        SCOPED_TRACE(testing::Message()
+                     << "path " << path << ", Definition " << e.definitionL << e.definitionR << ", focus "
+                     << e.focusL << e.focusR << ", right gain " << rightGain);
         EXPECT_EQ(alwaysDone, e.definitionL == e.definitionR && e.focusL == e.focusR);
         EXPECT_TRUE(BitIdentical(x.left, expected.left));
         EXPECT_TRUE(BitIdentical(x.right, expected.right));
