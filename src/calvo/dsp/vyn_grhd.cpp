@@ -1,6 +1,7 @@
 #include "vyn_grhd.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "vyn_lanes.h"
 #include "vyn_lanes_choice.h"
@@ -402,25 +403,24 @@ VYN_SIMD_FLATTEN void enhance(vyn_grhd_state& grhd, StereoBlock x, StereoBlock b
     // place to another, they would be read back whole before the pieces were written. A group is put together
     // a round after its compressor ran, when its gains are mostly there: sooner, the work would wait in the
     // processor's queues for them, and leave no room for the filters that could run.
-    std::array<BassParts, 3> parts;
-    std::array<PerLane<float>, 3> gains{};
-    filters.split<Shape>(FourFrames(0, 4), x, alone, parts[0]);
-    size_t waiting = 0;
+    struct Group {
+      BassParts parts;
+      PerLane<float> gains{};
+    };
+    std::array<Group, 3> groups;
+    // Each round one group is filtered, the one before it compressed, and the one before that put together.
+    Group *filtered = &groups[0], *compressed = &groups[1], *done = &groups[2];
+    filters.split<Shape>(FourFrames(0, 4), x, alone, filtered->parts);
     for (size_t at = 4; at < whole; at += 4) {
-      const size_t next = waiting == 2 ? 0 : waiting + 1, done = next == 2 ? 0 : next + 1;
-      const BassParts& compressed = parts[waiting];
-      PerLane<float>& gain = gains[waiting];
+      std::tie(done, compressed, filtered) = std::tuple(compressed, filtered, done);
       filters.split<Shape>(
-          FourFrames(at, 4), x, [&](size_t i) { gain[i] = compressor.step(compressed.envelope[i]); },
-          parts[next]);
-      if (at >= 8) putTogether(FourFrames(at - 8, 4), parts[done], gains[done]);
-      waiting = next;
+          FourFrames(at, 4), x,
+          [&](size_t i) { compressed->gains[i] = compressor.step(compressed->parts.envelope[i]); },
+          filtered->parts);
+      if (at >= 8) putTogether(FourFrames(at - 8, 4), done->parts, done->gains);
     }
-    if (whole >= 8) {
-      const size_t done = waiting == 0 ? 2 : waiting - 1;
-      putTogether(FourFrames(whole - 8, 4), parts[done], gains[done]);
-    }
-    compress(FourFrames(whole - 4, 4), parts[waiting]);
+    if (whole >= 8) putTogether(FourFrames(whole - 8, 4), compressed->parts, compressed->gains);
+    compress(FourFrames(whole - 4, 4), filtered->parts);
   }
   if (whole < x.size()) {
     const FourFrames rest(whole, x.size() % 4);
