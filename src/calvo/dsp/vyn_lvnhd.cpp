@@ -128,21 +128,23 @@ void drawGainCurve(vyn_lvnhd_stage& stage, float rate, ConstBlock envelope, Bloc
   const float lowest = gainFloor(1.0f, std::max(peak, peakOf(envelope)), gain, stage.gainTarget);
   size_t lastReduction = 0;
   for (size_t i = 0; i < gains.size(); ++i) {
+    // Both exceptions are rare, and kept off the path that the loop takes nearly always.
     const float coming = envelope[i + kLevellerLookahead - 1];
-    if (coming > peak) {
+    if (coming > peak) [[unlikely]] {
       peak = coming;
       hold = kLevellerLookahead - 1;
     } else {
       peak *= kHoldDecay;
-      if (hold > 0) --hold;
+      hold = std::max(hold - 1, 0);
     }
-    const bool reduce = (gain + static_cast<float>(hold) * step) * peak > 1.0f;
-    gain = reduce ? gain - std::abs(1.0f - gain) / static_cast<float>(hold + 1) : gain + step;
-    gain = std::max(gain, lowest);
-    gains[i] = gain;
-    if (reduce) {
+    if ((gain + static_cast<float>(hold) * step) * peak > 1.0f) [[unlikely]] {
+      gain = std::max(gain - std::abs(1.0f - gain) / static_cast<float>(hold + 1), lowest);
+      gains[i] = gain;
       straighten(gains.subspan(lastReduction, i - lastReduction + 1));
       lastReduction = i;
+    } else {
+      gain = std::max(gain + step, lowest);
+      gains[i] = gain;
     }
   }
   stage.gain = gains.back();
