@@ -188,8 +188,9 @@ class BassFilters {
         m_Release(grhd.release),
         m_Stereo(grhd.mode == VYN_GRHD_MODE_STEREO) {}
 
-  // `meanwhile(i)` runs beside the filters of frame i, where the processor can do both at once. The parts
-  // go into `parts`. The FilterShape is that of the settings.
+  // `meanwhile(i)` runs beside the filters of frame i, where the processor can do both at once; it comes
+  // between the crossover and the resonators, where that went fastest. The parts go into `parts`. The
+  // FilterShape is that of the settings.
   template <class Shape, class Meanwhile>
   void split(FourFrames frames, StereoBlock x, Meanwhile meanwhile, BassParts& parts) {
     const Float4 left = frames.load(x.left), right = frames.load(x.right);
@@ -199,6 +200,7 @@ class BassFilters {
     const auto frame = [&](size_t i) {
       const Float4 removed = m_Crossover[0].tick(input[i]);
       const Float4 low = m_Crossover[1].tick(removed);
+      meanwhile(i);
       Float4 bands;
       if constexpr (Shape::kSplit) {
         bands = m_Bands[0].tick(low) + m_Bands[1].tick(low);
@@ -213,7 +215,6 @@ class BassFilters {
       if constexpr (Shape::kClarity) bands = m_Wet * (m_Allpass.tick(bands) * m_AllpassGain) + m_Dry * bands;
       removedAndLow[i] = simd::pick<0, 1, 4, 5>(removed, low);
       bandsAndEnvelope[i] = simd::pick<0, 1, 6, 7>(bands, m_Envelope);
-      meanwhile(i);
     };
     // Whole groups are spelt out, so that their frames stay in registers.
     if (frames.count() == 4) {
