@@ -153,10 +153,8 @@ void writeGlide(Steering& s, const DecoderGainBuffers& gains, int offset, int co
   s.gain = gain;
 }
 
-void accumulate(Steering::Detector& detector, float x, bool latch) {
-  detector.running += std::abs(x);
-  if (latch) detector = {0.0f, detector.running};
-}
+// A period's sum is latched once, and the next begins.
+void latch(Steering::Detector& detector) { detector = {0.0f, detector.running}; }
 
 }  // namespace
 
@@ -172,11 +170,21 @@ void vyn_rvdecoder_detect(vyn_rvdecoder_state* decoder, StereoBlock basis, int c
   for (int i = offset; i < offset + count; ++i) {
     const float highLeft = tick(section, filterL, basis.left[i]);
     const float highRight = tick(section, filterR, basis.right[i]);
-    accumulate(left, highLeft, position == kLeftRightLatch);
-    accumulate(right, highRight, position == kLeftRightLatch);
-    accumulate(diff, highLeft - highRight, position == kSumDiffLatch);
-    accumulate(sum, highLeft + highRight, position == kSumDiffLatch);
-    if (++position == decoder->rate.period) position = 0;
+    left.running += std::abs(highLeft);
+    right.running += std::abs(highRight);
+    diff.running += std::abs(highLeft - highRight);
+    sum.running += std::abs(highLeft + highRight);
+    // Kept off the path that the loop takes on all the other samples of a period.
+    if (position == kLeftRightLatch) [[unlikely]] {
+      latch(left);
+      latch(right);
+    }
+    if (position == kSumDiffLatch) [[unlikely]] {
+      latch(diff);
+      latch(sum);
+    }
+    if (++position == decoder->rate.period) [[unlikely]]
+      position = 0;
   }
   s.detectorStateL = {filterL.x1, flushed(filterL.y1)};
   s.detectorStateR = {filterR.x1, flushed(filterR.y1)};
