@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "simd.h"
+#include "vyn_lanes.h"
 #include "vyn_lanes_choice.h"
 
 namespace {
@@ -107,21 +108,24 @@ void followGain(vyn_parlog_state& parlog) {
   core.gainApplied = std::max(kLeastGain, core.gainSmoothed);
 }
 
-// Ramps the gain from its last value, and mixes the result with its emphasised copy.
+// Ramps the gain from its last value, and mixes the result with its emphasised copy. The two channels'
+// emphasis runs in lanes 0 and 1 of a vector.
 void liftAndEmphasise(vyn_parlog_state& parlog, StereoBlock x, float gain) {
   const float step = (parlog.core.gainApplied - gain) / static_cast<float>(x.size());
-  const Biquad emphasis = parlog.tables.emphasis;
   const float clarity = parlog.clarityGain;
-  const auto mixed = [&](float lifted, BiquadState& state) {
-    return 0.5f * (lifted + clarity * tick(emphasis, state, lifted));
-  };
-  auto [left, right] = parlog.core.emphasisState;
+  auto& [leftState, rightState] = parlog.core.emphasisState;
+  Biquad4 emphasis;  // lanes 2 and 3 pass through at rest
+  emphasis.setLane(0, parlog.tables.emphasis, leftState);
+  emphasis.setLane(1, parlog.tables.emphasis, rightState);
   for (size_t i = 0; i < x.size(); ++i) {
     gain += step;
-    x.left[i] = mixed(gain * x.left[i], left);
-    x.right[i] = mixed(gain * x.right[i], right);
+    const simd::Float4 lifted = gain * simd::Float4{x.left[i], x.right[i]};
+    const simd::Float4 mixed = 0.5f * (lifted + clarity * emphasis.tick(lifted));
+    x.left[i] = mixed[0];
+    x.right[i] = mixed[1];
   }
-  parlog.core.emphasisState = {flushed(left), flushed(right)};
+  leftState = emphasis.flushedState(0);
+  rightState = emphasis.flushedState(1);
 }
 
 }  // namespace

@@ -61,4 +61,35 @@ TEST(DialogLanes, MeasuresThePeriodicityOfThePlainSumsToTheBit) {
   });
 }
 
+// Each channel gets the gain ramped from the last block's to this block's, and is mixed with its emphasised
+// copy; the emphasis of the two channels runs in the lanes of a vector.
+TEST(DialogLanes, LiftAndEmphasiseEachChannelAsThePlainFilterDoes) {
+  const Signal voice = Sine(180, 44100, 3000, 0.3);
+  const StereoSignal input{Mixed(Noise(3000, 0.2, 3), voice), Mixed(Noise(3000, 0.1, 4), voice, 0.5f)};
+  vyn_parlog_state parlog;
+  vyn_parlog_init_44100(&parlog);
+  parlog.clarityGain = 0.7f;
+  std::array<PlainBiquad, 2> emphasis{{{parlog.tables.emphasis}, {parlog.tables.emphasis}}};
+  StereoSignal x = input;
+  InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
+    const float lastGain = parlog.core.gainApplied;
+    const vyn_channel_pair pair{&x.left[at], &x.right[at]};
+    vyn_parlog_process(&parlog, &pair, &pair, static_cast<int>(n), nullptr);
+    const float step = (parlog.core.gainApplied - lastGain) / static_cast<float>(n);
+    for (size_t c = 0; c < 2; ++c) {
+      const Signal& in = c == 0 ? input.left : input.right;
+      const Signal& out = c == 0 ? x.left : x.right;
+      Signal expected(n), actual(out.begin() + at, out.begin() + at + n);
+      float gain = lastGain;
+      for (size_t i = 0; i < n; ++i) {
+        gain += step;
+        const float lifted = gain * in[at + i];
+        expected[i] = 0.5f * (lifted + parlog.clarityGain * emphasis[c](lifted));
+      }
+      emphasis[c].EndBlock();
+      EXPECT_TRUE(BitIdentical(actual, expected)) << "channel " << c << ", " << n << " samples from " << at;
+    }
+  });
+}
+
 }  // namespace
