@@ -203,18 +203,20 @@ Enhanced PlainEnhancement(const vyn_grhd_state& grhd, const StereoSignal& input)
 struct Setting {
   uint32_t mode, splitAnalysis, levelIndependent, bassOut;
   float clarityLevel;
+  float maxGain = 8.0f;
 };
 
 constexpr Setting kSettings[] = {{VYN_GRHD_MODE_STEREO, 0, 1, 0, 0.5f},
-                                 {VYN_GRHD_MODE_STEREO, 1, 0, 1, 0.0f},
+                                 {VYN_GRHD_MODE_STEREO, 1, 0, 1, 0.0f, 2.0f},
                                  {VYN_GRHD_MODE_MONO, 1, 1, 0, 0.8f},
                                  {VYN_GRHD_MODE_MONO, 0, 0, 1, 0.0f}};
 
 // With each kind of kernel that the processor can run.
 TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
-  // A loud bass note, then a quiet one for longer than the hold, over noise.
-  constexpr size_t kFrames = 8000;
-  const Signal note = Joined(Sine(90, 48000, 3000, 0.6), Sine(90, 48000, kFrames - 3000, 0.05));
+  // A loud bass note, then a quiet one for longer than the hold, and a loud one again, over noise.
+  constexpr size_t kFrames = 10000;
+  const Signal note = Joined(Joined(Sine(90, 48000, 3000, 0.6), Sine(90, 48000, 5000, 0.05)),
+                             Sine(90, 48000, kFrames - 8000, 0.6));
   const StereoSignal input{Mixed(Noise(kFrames, 0.1, 1), note), Mixed(Noise(kFrames, 0.2, 2), note, -0.5f)};
   ForEachLaneKernel([&] {
     for (int (*init)(vyn_grhd_state*) : {vyn_grhd_init_32000, vyn_grhd_init_44100, vyn_grhd_init_48000})
@@ -227,6 +229,7 @@ TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
         bass->levelIndependent = setting.levelIndependent;
         bass->bassOut = setting.bassOut;
         bass->referenceFactor = 2;
+        bass->maxGain = setting.maxGain;
         ASSERT_EQ(vyn_grhd_set_clarity(bass.Get(), setting.clarityLevel), VYN_OK);
         const Enhanced expected = PlainEnhancement(*bass.Get(), input);
 
