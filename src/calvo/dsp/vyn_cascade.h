@@ -30,8 +30,9 @@ void vyn_biquad_pair(StereoBlock x, const Biquad& first, std::array<BiquadState,
                      const Biquad& second, std::array<BiquadState, 2>& secondStates);
 
 // The one section on each channel that a stereo cascade runs, where it runs just one: another stage can then
-// take it into its own loop, on its own output. The cascade adds the +0 of a section at rest to that
-// section's output, which makes a -0 +0, and then applies the final gains where they are not 1.
+// take it into its own loop, on its own output. The cascade passes that section's output through a section
+// at rest, new for each block, which turns a -0 into +0 unless the samples before it were negative, and then
+// applies the final gains where they are not 1.
 struct vyn_stereo_section {
   std::array<Biquad, 2> coefs;
   std::array<BiquadState*, 2> states;

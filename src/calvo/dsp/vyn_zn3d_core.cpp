@@ -188,14 +188,18 @@ VYN_SIMD_INLINE void addAndFilter(Biquad4& definitions, FirstOrder4& focuses, co
   const Float4 definitionGain = pick<0, 1, 0, 1>(gains.definition4),
                focusGain = pick<0, 1, 0, 1>(gains.focus4);
   const std::array<float, 2> sectionGains = following.gains;
+  // The cascade passes its one section's output through a section at rest, new for each block, which keeps
+  // or drops the sign of a zero as the samples before it decide; so does this.
+  Biquad4 atRest;
   PerLane<Float4> waiting{};
   size_t waitingFrom = 0, waitingCount = 0, done = 0;
-  const auto deliver = [&](const PerLane<Float4>& y) {
+  const auto deliver = [&](PerLane<Float4> y) {
     if (waitingCount == 0) return;
+    for (size_t i = 0; i < waitingCount; ++i) y[i] = atRest.tick(y[i]);
     const auto [unusedA, unusedB, left, right] = transposed(y);
     const FourFrames frames(waitingFrom, waitingCount);
-    frames.store(x.left, gained(left + 0.0f, sectionGains[0]));
-    frames.store(x.right, gained(right + 0.0f, sectionGains[1]));
+    frames.store(x.left, gained(left, sectionGains[0]));
+    frames.store(x.right, gained(right, sectionGains[1]));
   };
   forEachFour(x.size(), [&](FourFrames frames) {
     const PerLane<Float4> heard = transposed(

@@ -203,62 +203,69 @@ TEST(Zn3dCoreLanes, DefinitionAndFocusEqualThePlainFormToTheBitOnBothPaths) {
 }
 
 // The suite's high-pass runs in the loop of the Definition and focus filters where its cascade would run one
-// section on each channel; it must give what the cascade gives after them, -0 made +0 and the final gains
-// included. Where the filters cannot run in lanes, the section is left to the cascade.
+// section on each channel; it must give what the cascade gives after them, zeros signed alike and the final
+// gains included. Where the filters cannot run in lanes, the section is left to the cascade.
 TEST(Zn3dCoreLanes, AFollowingSectionGivesWhatItsCascadeGivesAfterTheFilters) {
   StereoSignal input = StereoNoise(2000);
-  // Silence as -0, which a section with these signs passes on as -0 once it has come to rest.
+  // Silence as -0, which a section with these signs passes on as -0 once it has come to rest; negative
+  // samples before it, after which the cascade leaves a section's -0 as it is.
+  for (size_t i = 997; i < 1000; ++i) input.left[i] = input.right[i] = -0.5f;
   for (size_t i = 1000; i < 1500; ++i) input.left[i] = input.right[i] = -0.0f;
-  // A first pair that passes through, left out by the cascade; then a low-pass, and a high-pass.
-  const std::array<Signal, 2> coefs{Signal{1, 0, 0, 0, 0, 0.2f, 0.3f, 0.1f, -0.2f, -0.1f, 1.0f},
-                                    Signal{1, 0, 0, 0, 0, 0.9f, -1.8f, 0.9f, 1.79f, -0.81f, 1.0f}};
+  // A first pair that passes through, left out by the cascade; then a low-pass and a high-pass, or a section
+  // that halves, which passes on a -0 at once.
+  const Signal halving{1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1.0f};
+  const std::array<Signal, 2> sectionPairs[] = {
+      {Signal{1, 0, 0, 0, 0, 0.2f, 0.3f, 0.1f, -0.2f, -0.1f, 1.0f},
+       Signal{1, 0, 0, 0, 0, 0.9f, -1.8f, 0.9f, 1.79f, -0.81f, 1.0f}},
+      {halving, halving}};
   ForEachLaneKernel([&] {
-    for (const auto& [path, rightGain] : {std::pair{kZn3dPathAmhd, 1.0f},
-                                          {kZn3dPathAmhd, 1.25f},
-                                          {kZn3dPathVexahd, 1.0f},
-                                          {kZn3dPathVexahd, 1.25f}})
-      for (const Emphasis& e : {kEmphases[0], kEmphases[1], kEmphases[3], kEmphases[4]}) {
-        std::array<Signal, 2> cascades = coefs;
-        cascades[1].back() = rightGain;
-        OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(
-            vyn_zn3d_core_init_48000);
-        core->header.inputGain = 1;
-        core->path = path;
-        core->threeDOn = 0;
-        core->bass->header.enable = core->spaceHpf->header.enable = 0;
-        core->definitionL.enable = e.definitionL;
-        core->definitionR.enable = e.definitionR;
-        core->focusL.enable = e.focusL;
-        core->focusR.enable = e.focusR;
-        StereoSignal expected{PlainEmphasis(*core.Get(), input.left, true),
-                              PlainEmphasis(*core.Get(), input.right, false)};
-        std::array<BiquadState, 2> expectedStates[2], states[2];
-        InUnevenBlocks(input.left.size(), [&](size_t at, size_t n) {
-          vyn_iir_cascade({Block(expected.left).subspan(at, n), Block(expected.right).subspan(at, n)},
-                          cascades[0].data(), expectedStates[0].data(), cascades[1].data(),
-                          expectedStates[1].data(), 2);
-        });
+    for (const std::array<Signal, 2>& coefs : sectionPairs)
+      for (const auto& [path, rightGain] : {std::pair{kZn3dPathAmhd, 1.0f},
+                                            {kZn3dPathAmhd, 1.25f},
+                                            {kZn3dPathVexahd, 1.0f},
+                                            {kZn3dPathVexahd, 1.25f}})
+        for (const Emphasis& e : {kEmphases[0], kEmphases[1], kEmphases[3], kEmphases[4]}) {
+          std::array<Signal, 2> cascades = coefs;
+          cascades[1].back() = rightGain;
+          OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(
+              vyn_zn3d_core_init_48000);
+          core->header.inputGain = 1;
+          core->path = path;
+          core->threeDOn = 0;
+          core->bass->header.enable = core->spaceHpf->header.enable = 0;
+          core->definitionL.enable = e.definitionL;
+          core->definitionR.enable = e.definitionR;
+          core->focusL.enable = e.focusL;
+          core->focusR.enable = e.focusR;
+          StereoSignal expected{PlainEmphasis(*core.Get(), input.left, true),
+                                PlainEmphasis(*core.Get(), input.right, false)};
+          std::array<BiquadState, 2> expectedStates[2], states[2];
+          InUnevenBlocks(input.left.size(), [&](size_t at, size_t n) {
+            vyn_iir_cascade({Block(expected.left).subspan(at, n), Block(expected.right).subspan(at, n)},
+                            cascades[0].data(), expectedStates[0].data(), cascades[1].data(),
+                            expectedStates[1].data(), 2);
+          });
 
-        StereoSignal x = input;
-        bool alwaysDone = true;
-        InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
-          vyn_channel_pair pair{&x.left[at], &x.right[at]};
-          auto section = vyn_iir_cascade_single(cascades[0].data(), states[0].data(), cascades[1].data(),
-                                                states[1].data(), 2);
-          ASSERT_TRUE(section.has_value());
-          vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch(), &*section);
-          alwaysDone = alwaysDone && section->done;
-          if (!section->done)
-            vyn_iir_cascade({Block(x.left).subspan(at, n), Block(x.right).subspan(at, n)}, cascades[0].data(),
-                            states[0].data(), cascades[1].data(), states[1].data(), 2);
-        });
-        SCOPED_TRACE(testing::Message()
-                     << "path " << path << ", Definition " << e.definitionL << e.definitionR << ", focus "
-                     << e.focusL << e.focusR << ", right gain " << rightGain);
-        EXPECT_EQ(alwaysDone, e.definitionL == e.definitionR && e.focusL == e.focusR);
-        EXPECT_TRUE(BitIdentical(x.left, expected.left));
-        EXPECT_TRUE(BitIdentical(x.right, expected.right));
-      }
+          StereoSignal x = input;
+          bool alwaysDone = true;
+          InUnevenBlocks(x.left.size(), [&](size_t at, size_t n) {
+            vyn_channel_pair pair{&x.left[at], &x.right[at]};
+            auto section = vyn_iir_cascade_single(cascades[0].data(), states[0].data(), cascades[1].data(),
+                                                  states[1].data(), 2);
+            ASSERT_TRUE(section.has_value());
+            vyn_zn3d_core_process(core.Get(), &pair, &pair, static_cast<int>(n), core.Scratch(), &*section);
+            alwaysDone = alwaysDone && section->done;
+            if (!section->done)
+              vyn_iir_cascade({Block(x.left).subspan(at, n), Block(x.right).subspan(at, n)},
+                              cascades[0].data(), states[0].data(), cascades[1].data(), states[1].data(), 2);
+          });
+          SCOPED_TRACE(testing::Message() << "sections " << coefs[0][5] << ", path " << path
+                                          << ", Definition " << e.definitionL << e.definitionR << ", focus "
+                                          << e.focusL << e.focusR << ", right gain " << rightGain);
+          EXPECT_EQ(alwaysDone, e.definitionL == e.definitionR && e.focusL == e.focusR);
+          EXPECT_TRUE(BitIdentical(x.left, expected.left));
+          EXPECT_TRUE(BitIdentical(x.right, expected.right));
+        }
   });
 }
 
