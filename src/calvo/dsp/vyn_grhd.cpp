@@ -320,8 +320,11 @@ inline float nextGain(float gain, Aim aim, float maxGain) {
   const float output = aim.level * gain;
   gain += kCompressorRate * (aim.target - output * output * gain);
   // Mostly the gain is within its bounds already. Found there by a branch, the next frame can start on it
-  // before the test is done.
-  if (__builtin_expect(gain > 0.0f && gain <= maxGain, 1)) return gain;
+  // before the test is done. So it can from a gain held at 0, as silence from the start holds the adaptive
+  // one, and from the ceiling, where silence holds the fixed one: silence is then no dearer than music.
+  // (The gain starts at +0 and never becomes -0, which the bounds would make +0.)
+  if (__builtin_expect(gain >= 0.0f && gain <= maxGain, 1)) return gain;
+  if (gain > maxGain) return std::max(0.0f, maxGain);
   // After a jump in level the step overshoots; from below 0 the gain would swing for good.
   return std::max(0.0f, std::min(gain, maxGain));
 }

@@ -213,11 +213,13 @@ constexpr Setting kSettings[] = {{VYN_GRHD_MODE_STEREO, 0, 1, 0, 0.5f},
 
 // With each kind of kernel that the processor can run.
 TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
-  // A loud bass note, then a quiet one for longer than the hold, and a loud one again, over noise.
-  constexpr size_t kFrames = 10000;
+  // Silence, which holds the adaptive gain at 0 and takes the fixed one to its ceiling; then a loud bass note,
+  // a quiet one for longer than the hold, and a loud one again, over noise.
+  constexpr size_t kFrames = 10000, kSilence = 1000;
   const Signal note = Joined(Joined(Sine(90, 48000, 3000, 0.6), Sine(90, 48000, 5000, 0.05)),
                              Sine(90, 48000, kFrames - 8000, 0.6));
-  const StereoSignal input{Mixed(Noise(kFrames, 0.1, 1), note), Mixed(Noise(kFrames, 0.2, 2), note, -0.5f)};
+  StereoSignal input{Mixed(Noise(kFrames, 0.1, 1), note), Mixed(Noise(kFrames, 0.2, 2), note, -0.5f)};
+  for (Signal* channel : {&input.left, &input.right}) std::fill_n(channel->begin(), kSilence, 0.0f);
   ForEachLaneKernel([&] {
     for (int (*init)(vyn_grhd_state*) : {vyn_grhd_init_32000, vyn_grhd_init_44100, vyn_grhd_init_48000})
       for (const Setting& setting : kSettings) {
