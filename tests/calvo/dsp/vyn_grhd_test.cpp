@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "owned_module.h"
+#include "plain_forms.h"
 
 namespace {
 
@@ -142,6 +143,29 @@ TEST(BassEnhancement, CustomFiltersTakeThePlaceOfBothSizes) {
   const StereoSignal input = StereoNoise(kLength), expected = table.Play(input);
   EXPECT_EQ(custom.Play(input), expected);
   EXPECT_NE(unsplit.Play(input), expected);
+}
+
+// Without clarity the all-pass, without split analysis the analysis bands, and in mono mode the right
+// channel's filters keep their state, to start from it when they are turned on.
+TEST(BassEnhancement, LeavesTheStagesThatAreOffAtRest) {
+  const auto atRest = [](BiquadState state) { return state.s1 == 0 && state.s2 == 0; };
+  ForEachLaneKernel([&] {
+    for (const uint32_t mode : {VYN_GRHD_MODE_MONO, VYN_GRHD_MODE_STEREO}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode);
+      Bass bass;
+      bass->mode = mode;
+      bass->splitAnalysis = mode == VYN_GRHD_MODE_STEREO;
+      ASSERT_EQ(vyn_grhd_set_clarity(bass.Get(), 0), VYN_OK);
+      bass.Play(StereoNoise(kLength));
+      for (const vyn_grhd_channel& channel : bass->work.channels) {
+        EXPECT_TRUE(atRest(channel.clarity));
+        const bool inUse = &channel == &bass->work.channels[0] || mode == VYN_GRHD_MODE_STEREO;
+        EXPECT_EQ(!atRest(channel.audioBands[0]) && !atRest(channel.audioBands[1]), inUse);
+        EXPECT_EQ(!atRest(channel.analysisBands[0]) && !atRest(channel.analysisBands[1]),
+                  inUse && bass->splitAnalysis == 1);
+      }
+    }
+  });
 }
 
 TEST(BassEnhancement, ComesToRestInSilence) {
