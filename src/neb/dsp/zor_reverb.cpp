@@ -189,9 +189,8 @@ class FirstOrderPairLanes {
 };
 
 // Answers the frames that it filtered, a multiple of four.
-[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] uint32_t filterFirstOrderPairAvx2(
-    ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
-    float* const to[kZorEars], uint32_t frames) {
+uint32_t filterFirstOrderPairInLanes(ZorIir& left, ZorIir& right, const float* const from[kZorEars],
+                                     const float* gain, float* const to[kZorEars], uint32_t frames) {
   using Pair = FirstOrderPairLanes;
   const float *fromLeft = from[kLeft], *fromRight = from[kRight];
   float *toLeft = to[kLeft], *toRight = to[kRight];
@@ -215,6 +214,14 @@ class FirstOrderPairLanes {
   }
   lanes.storeInto(left, right);
   return i;
+}
+
+// The same, compiled for AVX2 with everything inlined. Its own call passes no eight-lane vector, whose ABI
+// differs between code with AVX and code without.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] uint32_t filterFirstOrderPairAvx2(
+    ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
+    float* const to[kZorEars], uint32_t frames) {
+  return filterFirstOrderPairInLanes(left, right, from, gain, to, frames);
 }
 
 // From `from`, times the gain unless it is null, to `to`, which may be the same.
