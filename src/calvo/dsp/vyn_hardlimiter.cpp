@@ -55,8 +55,8 @@ int findOffender(LimiterQueue& queue, const vyn_hardlimiter_ramp& ramp, ConstBlo
                  bool trusted) {
   const int none = static_cast<int>(window.size());
   const auto over = [&](int distance) { return gainAhead(ramp, distance + 1) * window[distance] > kCeiling; };
-  // Mostly nothing is over, nor was a sample ago. Then the newest sample is the only one to check, and it lies
-  // at a place known in advance: read at the last answer's place, it would wait for that answer, every sample.
+  // Mostly nothing is over, nor was a sample ago. Then only the newest sample needs checking, and it lies
+  // at a place known in advance: read at the last answer's place, it would wait for that answer each time.
   if (found == none && trusted) return over(none - 1) ? none - 1 : none;
   const int known = found > 0 && over(found - 1) ? found - 1 : none;
   if (found > 0) {

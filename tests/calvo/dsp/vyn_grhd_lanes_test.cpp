@@ -213,8 +213,8 @@ constexpr Setting kSettings[] = {{VYN_GRHD_MODE_STEREO, 0, 1, 0, 0.5f},
 
 // With each kind of kernel that the processor can run.
 TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
-  // Silence, which holds the adaptive gain at 0 and takes the fixed one to its ceiling; then a loud bass note,
-  // a quiet one for longer than the hold, and a loud one again, over noise.
+  // Silence, which holds the adaptive gain at 0 and takes the fixed one to its ceiling; then a loud bass
+  // note, a quiet one for longer than the hold, and a loud one again, over noise.
   constexpr size_t kFrames = 10000, kSilence = 1000;
   const Signal note = Joined(Joined(Sine(90, 48000, 3000, 0.6), Sine(90, 48000, 5000, 0.05)),
                              Sine(90, 48000, kFrames - 8000, 0.6));
