@@ -151,6 +151,18 @@ constexpr Emphasis kEmphases[] = {{1, 1, 0, 0, 0.6f, 0.6f, 0.4f, 0.4f},
                                   {1, 0, 0, 1, 0.5f, 0.6f, 0.4f, 0.8f},
                                   {0, 0, 0, 0, 0.6f, 0.6f, 0.4f, 0.4f}};
 
+// The Definition and focus filters alone, as `e` switches them: everything before them off.
+void KeepOnlyTheFilters(vyn_zn3d_core& core, uint32_t path, const Emphasis& e) {
+  core.header.inputGain = 1;
+  core.path = path;
+  core.threeDOn = 0;
+  core.bass->header.enable = core.spaceHpf->header.enable = 0;
+  core.definitionL.enable = e.definitionL;
+  core.definitionR.enable = e.definitionR;
+  core.focusL.enable = e.focusL;
+  core.focusR.enable = e.focusR;
+}
+
 // x + 4 level definition(x), then + level focus(x), for a channel whose filters are on.
 Signal PlainEmphasis(const vyn_zn3d_core& core, const Signal& in, bool left) {
   const vyn_definition_filter& definition = left ? core.definitionL : core.definitionR;
@@ -173,16 +185,8 @@ TEST(Zn3dCoreLanes, DefinitionAndFocusEqualThePlainFormToTheBitOnBothPaths) {
   const StereoSignal input = StereoNoise(2000);
   for (const uint32_t path : {kZn3dPathAmhd, kZn3dPathVexahd})
     for (const Emphasis& e : kEmphases) {
-      // The filters alone: everything before them switched off.
       OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(vyn_zn3d_core_init_44100);
-      core->header.inputGain = 1;
-      core->path = path;
-      core->threeDOn = 0;
-      core->bass->header.enable = core->spaceHpf->header.enable = 0;
-      core->definitionL.enable = e.definitionL;
-      core->definitionR.enable = e.definitionR;
-      core->focusL.enable = e.focusL;
-      core->focusR.enable = e.focusR;
+      KeepOnlyTheFilters(*core.Get(), path, e);
       core->definitionL.level = e.definitionLevelL;
       core->definitionR.level = e.definitionLevelR;
       core->focusL.level = e.focusLevelL;
@@ -229,14 +233,7 @@ TEST(Zn3dCoreLanes, AFollowingSectionGivesWhatItsCascadeGivesAfterTheFilters) {
           cascades[1].back() = rightGain;
           OwnedModule<vyn_zn3d_core, vyn_zn3d_core_create, vyn_zn3d_core_bytes, 4> core(
               vyn_zn3d_core_init_48000);
-          core->header.inputGain = 1;
-          core->path = path;
-          core->threeDOn = 0;
-          core->bass->header.enable = core->spaceHpf->header.enable = 0;
-          core->definitionL.enable = e.definitionL;
-          core->definitionR.enable = e.definitionR;
-          core->focusL.enable = e.focusL;
-          core->focusR.enable = e.focusR;
+          KeepOnlyTheFilters(*core.Get(), path, e);
           StereoSignal expected{PlainEmphasis(*core.Get(), input.left, true),
                                 PlainEmphasis(*core.Get(), input.right, false)};
           std::array<BiquadState, 2> expectedStates[2], states[2];
