@@ -24,8 +24,8 @@ constexpr Setting kSettings[] = {{1, 1, 1.0f, 1.0f, 0.6f, 1, 0, 1.0f},
 struct PlainSpaceHpf {
   explicit PlainSpaceHpf(const vyn_zn3d_spacehpf& hpf)
       : header(hpf.header),
-        section(
-            {hpf.iir->coefs[0], hpf.iir->coefs[1], hpf.iir->coefs[2], hpf.iir->coefs[3], hpf.iir->coefs[4]}),
+        section({{hpf.iir->coefs[0], hpf.iir->coefs[1], hpf.iir->coefs[2], hpf.iir->coefs[3],
+                  hpf.iir->coefs[4]}}),
         finalGain(hpf.iir->coefs[kSectionFloats]) {}
 
   void operator()(float& left, float& right) {
