@@ -54,7 +54,8 @@ class Probe final : public IVYNDSP {
   }
 
   bool SetParameterString(const char* name, const char* text) override {
-    writeDebugOutput((std::string(name) + " is " + text + "\n").c_str());
+    // Without its newline, as some of the library's own lines are.
+    writeDebugOutput((std::string(name) + " is " + text).c_str());
     if (std::string_view(name) == "File") return true;
     m_Gain = std::string_view(text) == "Inverted" ? -1 : 1;
     return m_Gain < 0 || std::string_view(text) == "Upright";

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "host_fixture.h"
@@ -71,7 +74,8 @@ TEST_F(Refusals, NameTheRoomFileAndWhatIsWrongWithIt) {
       {render + RoomSettings("in.wav"), "room file 'in.wav' is no Zorcs message"},
       {render + RoomSettings("truncated.zorcs"), "room file 'truncated.zorcs' is no Zorcs message"},
       {render + RoomSettings("slow.zorcs"),
-       "room 0 of 'slow.zorcs' has no table for 48000 Hz, or one shorter than its lengths say"},
+       "room 0 of 'slow.zorcs' has no table for 48000 Hz, or one shorter than its lengths say; it has tables "
+       "for 44100 Hz: convert the file first, for example with sox in.wav -r 44100 in-44100.wav"},
       {render + RoomSettings("room.zorcs", 1),
        "'room.zorcs' has no room 1, or one of its filters has an exponent outside -30 to 30"},
       {render + RoomSettings("steep.zorcs"),
@@ -87,10 +91,21 @@ TEST_F(Refusals, NameTheRoomFileAndWhatIsWrongWithIt) {
        "'room.zorcs' has no headphone equaliser 0, or one of its filters has an exponent outside -30 to 30"},
   };
   for (const auto& [arguments, cause] : cases) ExpectRefused(arguments, cause);
-  // The library's own line on standard output stays.
-  EXPECT_THAT(RunHost(render + RoomSettings("notes.zorcs")).text,
-              testing::StartsWith("Invalid zorcs file\n"));
   EXPECT_EQ(RunHost("render 'ZOR NEB' eight.wav out.wav" + RoomSettings("room.zorcs")).status, 0);
+
+  // The library prints these to standard output itself. The host keeps them off its own: on standard error
+  // with --verbose, and dropped otherwise.
+  const std::pair<std::string, std::string> printed[] = {
+      {RoomSettings("notes.zorcs"), "Invalid zorcs file\n"},
+      {RoomSettings("room.zorcs") + " --set 'NEB-Headphone EQ Id=0'", "Headphone EQ not found\n"},
+  };
+  for (const auto& [settings, line] : printed) {
+    const Outcome quiet = RunHost(render + settings), verbose = RunHost("--verbose " + render + settings);
+    EXPECT_EQ(quiet.text, quiet.errors);
+    EXPECT_THAT(quiet.errors, testing::Not(testing::HasSubstr(line)));
+    EXPECT_EQ(verbose.text, verbose.errors);
+    EXPECT_THAT(verbose.errors, testing::HasSubstr(line));
+  }
 }
 
 TEST_F(Refusals, ExplainRatesScalesAndSymbols) {
@@ -99,7 +114,8 @@ TEST_F(Refusals, ExplainRatesScalesAndSymbols) {
   ExpectRefused(
       "render 'ZOR NEB' fast.wav out.wav",
       "'ZOR NEB' refused a sample rate of 96000 Hz; it takes 8000, 11025, 12000, 16000, 22050, 24000, "
-      "32000, 44100 and 48000 Hz");
+      "32000, 44100 and 48000 Hz: convert the file first, for example with sox fast.wav -r 48000 "
+      "fast-48000.wav");
   ExpectRefused("render 'VYN Calvo' fast.wav out.wav", "it takes 32000, 44100 and 48000 Hz");
   ExpectRefused("render 'VYN Calvo' in.wav out.wav --set 'CV3D-GEQ 3kHz Gain=4.5'", "4.5 is 45 at scale 10");
   ExpectRefused("render 'VYN Calvo' in.wav out.wav --set 'CV3D-Bass Gain=13'",
@@ -107,6 +123,85 @@ TEST_F(Refusals, ExplainRatesScalesAndSymbols) {
   ExpectRefused("render 'VYN Calvo' in.wav out.wav --set 'CV3D-Main Tech=ZN3D'",
                 "its symbols are VYN_CV3D_MAINTECH_None, VYN_CV3D_MAINTECH_VEXAHD, VYN_CV3D_MAINTECH_AMHD, "
                 "VYN_CV3D_MAINTECH_ZN3D, VYN_CV3D_MAINTECH_RVHP, VYN_CV3D_MAINTECH_GRHD");
+
+  // What each takes, as documented: the descriptors state more than that, or name what cannot be set.
+  const std::pair<std::string, std::string> refused[] = {
+      {"'ZOR NEB' in.wav out.wav --set 'NEB-Super Stereo=5'",
+       "'NEB-Super Stereo' refused the value '5'; 'ZOR NEB' takes 0 to 2 of the 0 to 100 that it states"},
+      {"'VYN Calvo' in.wav out.wav --set 'CV3D-Hard Limiter Anticlip Level=50'",
+       "'VYN Calvo' takes -800 to 0 of the -800 to 100 that it states"},
+      {"'VYN Calvo' in.wav out.wav --set 'CV3D-Custom Filter Type=IirFir'",
+       "'CV3D-Custom Filter Type' refused the value 'IirFir': 'VYN Calvo' takes none of its symbols"},
+  };
+  for (const auto& [arguments, cause] : refused) ExpectRefused("render " + arguments, cause);
+}
+
+TEST_F(Refusals, SuggestTheNearestNameForOneMistyped) {
+  const std::string calvo = "render 'VYN Calvo' in.wav out.wav --set ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"params 'zor neb'",
+       "unknown technology 'zor neb': did you mean 'ZOR NEB'? The technologies are 'VYN Calvo' and 'ZOR "
+       "NEB'"},
+      {"params Calvo", "did you mean 'VYN Calvo'?"},
+      {"params Reverb", "unknown technology 'Reverb': the technologies are 'VYN Calvo' and 'ZOR NEB'"},
+      {calvo + "'CV3D-GRHD Levle=60'",
+       "unknown parameter 'CV3D-GRHD Levle' of 'VYN Calvo': did you mean 'CV3D-GRHD Level'?"},
+      {calvo + "'bass gain=6'", "did you mean 'CV3D-Bass Gain'?"},
+      {calvo + "'CV3D-GEQ 2kHz Gain=6'", "did you mean 'CV3D-GEQ 1kHz Gain' or 'CV3D-GEQ 3kHz Gain'?"},
+      {calvo + "'Loudness=6'",
+       "unknown parameter 'Loudness' of 'VYN Calvo': vynhost params 'VYN Calvo' lists them"},
+      {"rendr 'VYN Calvo' in.wav out.wav",
+       "unknown command 'rendr': did you mean 'render'? The commands are 'list', 'params' and 'render'"},
+      {"--verbose lst", "unknown command 'lst': did you mean 'list'?"},
+  };
+  WriteWav("in.wav", {Noise(1000), Noise(1000)});
+  for (const auto& [arguments, cause] : cases) ExpectRefused(arguments, cause);
+}
+
+// The descriptors of the virtualiser's headphone equaliser and limiter say 0, and the suite's bypass gain 10.
+TEST_F(Refusals, ParametersShowWhatTheTechnologyStartsWith) {
+  const auto startsAt = [&](const std::string& technology) {
+    std::vector<std::string> lines;
+    std::istringstream text(RunHost("params '" + technology + "'").text);
+    for (std::string line; std::getline(text, line);)
+      if (line.find("starts at") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_THAT(startsAt("ZOR NEB"),
+              testing::ElementsAre("NEB-Bypass Headphone EQ: 0 to 100, default 0, scale 1; starts at 1",
+                                   "NEB-Limiter: 0 to 100, default 0, scale 1; starts at 1"));
+  EXPECT_THAT(startsAt("VYN Calvo"),
+              testing::ElementsAre("CV3D-Bypass Gain: -420 to 0, default 10, scale 10; starts at 0"));
+
+  // The limiter delays the sound by 32 frames, on top of the 512 of the virtualiser's blocks.
+  WriteWav("click.wav", {Impulse(2000, 100), Impulse(2000, 100)});
+  const auto clickAt = [&](const std::string& settings) {
+    const std::string render = "render 'ZOR NEB' click.wav out.wav --set 'NEB-Bypass Convolution=1'";
+    EXPECT_EQ(RunHost(render + settings).status, 0);
+    const Signal left = ReadRendered("out.wav").left;
+    return std::ranges::max_element(left, {}, [](float s) { return std::abs(s); }) - left.begin();
+  };
+  EXPECT_EQ(clickAt(""), 100 + 544);
+  EXPECT_EQ(clickAt(" --set 'NEB-Limiter=0'"), 100 + 512);
+}
+
+// The virtualiser's gain is in millionths of a dB, so a user who thinks in dB hears nothing change.
+TEST_F(Refusals, WarnOfAValueFarBelowItsParametersUnit) {
+  WriteWav("in.wav", {Noise(1000), Noise(1000)});
+  const std::pair<std::string, std::string> cases[] = {
+      {"NEB-Gain=-6", "vynhost: warning: 'NEB-Gain' is -6, which sets -0.000006 dB; -6 dB is -6000000\n"},
+      {"NEB-Gain=-4500", "vynhost: warning: 'NEB-Gain' is -4500, which sets -0.0045 dB\n"},
+      {"NEB-Gain=-6000000", ""},
+      {"NEB-Gain=-10000", ""},
+      {"NEB-Bypass Reverb=1", ""},
+  };
+  for (const auto& [setting, warning] : cases) {
+    const Outcome outcome =
+        RunHost("render 'ZOR NEB' in.wav out.wav --set 'NEB-Bypass Convolution=1' --set '" + setting + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, warning);
+  }
+  EXPECT_EQ(RunHost("render 'VYN Calvo' in.wav out.wav --set 'CV3D-GEQ 3kHz Gain=1'").errors, "");
 }
 
 TEST_F(Refusals, NameBothVersions) {

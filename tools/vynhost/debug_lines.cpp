@@ -1,7 +1,11 @@
 #include "debug_lines.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -11,9 +15,13 @@ std::vector<std::string>* captured = nullptr;
 
 bool wanted() { return captured || (shown && !quieted); }
 
+// Some of the library's lines lack their newline, and would run into the next.
 void keep(const char* line) {
   if (captured) captured->emplace_back(line);
-  if (shown && !quieted) std::fputs(line, stderr);
+  if (!shown || quieted) return;
+  std::fputs(line, stderr);
+  const size_t length = std::strlen(line);
+  if (length == 0 || line[length - 1] != '\n') std::fputc('\n', stderr);
 }
 
 }  // namespace
@@ -40,6 +48,26 @@ std::optional<int> DebugCapture::refusalCode() const {
     return std::atoi(line.c_str() + comma + 2);
   }
   return std::nullopt;
+}
+
+LibraryOutputDiverted::LibraryOutputDiverted() {
+  std::fflush(stdout);
+  const int target =
+      shown && !quieted ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+  m_Saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (target < 0 || m_Saved < 0 || dup2(target, STDOUT_FILENO) < 0) {
+    // Then the library's lines reach standard output, as they would without a host that minds.
+    if (m_Saved >= 0) close(m_Saved);
+    m_Saved = -1;
+  }
+  if (target >= 0) close(target);
+}
+
+LibraryOutputDiverted::~LibraryOutputDiverted() {
+  if (m_Saved < 0) return;
+  std::fflush(stdout);
+  dup2(m_Saved, STDOUT_FILENO);
+  close(m_Saved);
 }
 
 extern "C" [[gnu::visibility("default")]] void OutputDebugStringA(const char* text) {

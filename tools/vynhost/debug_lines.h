@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// Sends the lines to standard error. Until this is called they are dropped.
+// Sends the lines to standard error, each ending its own line. Until this is called they are dropped.
 void showDebugLines();
 
 // Keeps the lines that arrive while it lives; with `quiet`, they are not shown either. One at a time.
@@ -24,4 +24,17 @@ class DebugCapture {
 
  private:
   std::vector<std::string> m_Lines;
+};
+
+// While it lives, what the library prints to standard output itself (as it does when it cannot load a room
+// file) goes where its debug lines go, so that the host's standard output holds only what the host prints.
+class LibraryOutputDiverted {
+ public:
+  LibraryOutputDiverted();
+  ~LibraryOutputDiverted();
+  LibraryOutputDiverted(const LibraryOutputDiverted&) = delete;
+  LibraryOutputDiverted& operator=(const LibraryOutputDiverted&) = delete;
+
+ private:
+  int m_Saved = -1;  // the host's standard output
 };

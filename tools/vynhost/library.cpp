@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "nearest_names.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,6 +45,9 @@ std::vector<std::string> Library::technologyNames() const {
 
 Library::Technology Library::create(const std::string& name) const {
   IVYNDSP* technology = nullptr;
-  if (!m_Create(name.c_str(), &technology)) throw std::runtime_error("unknown technology '" + name + "'");
-  return {technology, m_Destroy};
+  if (m_Create(name.c_str(), &technology)) return {technology, m_Destroy};
+  const std::vector<std::string> names = technologyNames();
+  const std::string guess = didYouMean(name, names);
+  throw std::runtime_error("unknown technology '" + name + "': " + (guess.empty() ? "the" : guess + " The") +
+                           " technologies are " + quotedList(names));
 }

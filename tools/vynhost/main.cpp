@@ -7,6 +7,7 @@
 
 #include "debug_lines.h"
 #include "library.h"
+#include "nearest_names.h"
 #include "parameters.h"
 #include "render.h"
 
@@ -22,6 +23,15 @@ std::string wordAfter(const std::vector<std::string>& lines, const std::string& 
       return word;
   }
   return {};
+}
+
+// A word where a command belongs, answered as git answers a mistyped command.
+std::string unknownCommand(const CLI::App& app, const std::string& word) {
+  std::vector<std::string> commands;
+  for (const CLI::App* command : app.get_subcommands({})) commands.push_back(command->get_name());
+  const std::string guess = didYouMean(word, commands);
+  return "unknown command '" + word + "': " + (guess.empty() ? "the" : guess + " The") + " commands are " +
+         quotedList(commands);
 }
 
 void printVersions(const Library& library, std::ostream& out) {
@@ -70,6 +80,10 @@ int run(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::Success& helpRequest) {
     return app.exit(helpRequest);
+  } catch (const CLI::ExtrasError&) {
+    const std::vector<std::string> extras = app.remaining();
+    if (!app.get_subcommands().empty() || extras.empty() || extras.front().starts_with('-')) throw;
+    throw std::runtime_error(unknownCommand(app, extras.front()));
   }
 
   if (!version && app.get_subcommands().empty()) throw CLI::RequiredError("A subcommand");
@@ -80,7 +94,10 @@ int run(int argc, char** argv) {
   } else if (listCommand->parsed()) {
     for (const std::string& name : library.technologyNames()) std::cout << name << '\n';
   } else if (paramsCommand->parsed()) {
-    printParameters(*library.create(job.technology), std::cout);
+    // The values that a technology starts with are those after Init, at a rate that each takes.
+    const Library::Technology technology = library.create(job.technology);
+    technology->Init(2, 48000);
+    printParameters(*technology, std::cout);
   } else {
     render(library, job);
   }

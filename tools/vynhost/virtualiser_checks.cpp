@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -37,11 +39,58 @@ constexpr const char* kHeadphoneEq = "NEB-Headphone EQ Id";
 constexpr std::array<uint32_t, 14> kCommonRates{8000,  11025, 12000, 16000, 22050, 24000,  32000,
                                                 44100, 48000, 64000, 88200, 96000, 176400, 192000};
 
+// A parameter with more values than this in its stated range is not tried value by value.
+constexpr int64_t kMostTrials = 4096;
+
 std::string listed(const std::vector<std::string>& items) {
   std::string text;
   for (size_t i = 0; i < items.size(); ++i)
     text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
   return text;
+}
+
+// As a shell reads it, quoted only where it must be.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::ranges::all_of(text, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+,:@%", c);
+  });
+  if (plain) return text;
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? "'\\''" : std::string(1, c);
+  return word + "'";
+}
+
+// Nothing is resampled here: the user converts the file, to the highest rate taken that loses nothing of it,
+// or else to the lowest.
+std::string conversion(const std::string& input, uint32_t rate, const std::vector<uint32_t>& taken) {
+  uint32_t target = taken.front();
+  for (const uint32_t candidate : taken)
+    if (candidate <= rate) target = candidate;
+  const std::filesystem::path path(input);
+  const std::string converted =
+      (path.parent_path() / (path.stem().string() + "-" + std::to_string(target) + ".wav")).string();
+  return "convert the file first, for example with sox " + shellWord(input) + " -r " +
+         std::to_string(target) + " " + shellWord(converted);
+}
+
+std::string hertz(const std::vector<uint32_t>& rates) {
+  std::vector<std::string> items;
+  for (const uint32_t rate : rates) items.push_back(std::to_string(rate));
+  return listed(items) + " Hz";
+}
+
+// Whole numbers as a reader takes them in: "-800 to 0", "0, 1 and 5".
+std::string runsOf(const std::vector<int32_t>& values) {
+  std::vector<std::string> items;
+  for (size_t first = 0, last = 0; first < values.size(); first = ++last) {
+    while (last + 1 < values.size() && values[last + 1] == values[last] + 1) ++last;
+    if (last - first >= 2) {
+      items.push_back(std::to_string(values[first]) + " to " + std::to_string(values[last]));
+    } else {
+      for (size_t i = first; i <= last; ++i) items.push_back(std::to_string(values[i]));
+    }
+  }
+  return listed(items);
 }
 
 // The last value of a setting, if it was given.
@@ -74,15 +123,68 @@ constexpr std::array<std::pair<const char*, uint32_t>, 5> kLayoutChannels{
 }  // namespace
 
 std::string Session::whyInitRefused() const {
-  std::vector<std::string> taken;
+  std::vector<uint32_t> taken;
   for (const uint32_t candidate : kCommonRates) {
     const DebugCapture quiet(true);
-    if (library.create(technology)->Init(channels, candidate)) taken.push_back(std::to_string(candidate));
+    if (library.create(technology)->Init(channels, candidate)) taken.push_back(candidate);
   }
   const std::string name = quoted(technology);
   if (taken.empty()) return name + " refused " + std::to_string(channels) + " channels";
-  return name + " refused a sample rate of " + std::to_string(rate) + " Hz; it takes " + listed(taken) +
-         " Hz";
+  return name + " refused a sample rate of " + std::to_string(rate) + " Hz; it takes " + hertz(taken) + ": " +
+         conversion(input, rate, taken);
+}
+
+bool Session::prepare(IVYNDSP& trial, uint32_t trialRate, const std::vector<Setting>& settings) const {
+  if (!trial.Init(channels, trialRate)) return false;
+  for (const Setting& setting : settings)
+    trySetting(trial, findParameter(trial, setting.name), setting.value, false);
+  return true;
+}
+
+std::vector<uint32_t> Session::ratesTaking(const VYNParamDesc& parameter, const Setting& setting,
+                                           const std::vector<Setting>& before) const {
+  std::vector<uint32_t> rates;
+  for (const uint32_t candidate : kCommonRates) {
+    const DebugCapture quiet(true);
+    const Library::Technology trial = library.create(technology);
+    if (prepare(*trial, candidate, before) && trySetting(*trial, parameter, setting.value, false))
+      rates.push_back(candidate);
+  }
+  return rates;
+}
+
+std::string Session::whatItTakes(const VYNParamDesc& parameter, const Setting& setting,
+                                 const std::vector<Setting>& before) const {
+  const DebugCapture quiet(true);
+  const Library::Technology trial = library.create(technology);
+  if (!prepare(*trial, rate, before)) return {};
+  const std::string documented = "; see docs/parameters.md for the values that it takes";
+  const std::string name = quoted(technology);
+
+  // One object serves for all of them: what a value may be depends on the other parameters, which the trials
+  // leave as they were.
+  if (parameter.kind == VYN_PARAM_KIND_ENUM) {
+    std::vector<std::string> taken;
+    for (uint32_t i = 0; i < parameter.enumCount; ++i)
+      if (trySetting(*trial, parameter, parameter.enumNames[i], false))
+        taken.emplace_back(parameter.enumNames[i]);
+    if (taken.empty()) return ": " + name + " takes none of its symbols";
+    if (std::ranges::find(taken, setting.value) != taken.end()) return documented;
+    return "; " + name + " takes " + listed(taken);
+  }
+  const std::string range = statedRange(*trial, parameter);
+  if (range.empty()) return {};
+  if (int64_t{parameter.max} - parameter.min >= kMostTrials) return documented;
+  std::vector<int32_t> taken;
+  for (int32_t value = parameter.min; value <= parameter.max; ++value) {
+    if (trySetting(*trial, parameter, std::to_string(value), false)) taken.push_back(value);
+    if (value == parameter.max) break;
+  }
+  if (taken.empty()) return ": " + name + " takes none of the " + range + " that it states";
+  const bool all = int64_t{parameter.max} - parameter.min + 1 == std::ssize(taken);
+  if (all && outsideStatedRange(*trial, parameter, setting.value)) return {};
+  if (all || std::ranges::find(taken, std::stoi(setting.value)) != taken.end()) return documented;
+  return "; " + name + " takes " + runsOf(taken) + " of the " + range + " that it states";
 }
 
 std::string Session::whySettingRefused(IVYNDSP& object, const VYNParamDesc& parameter, const Setting& setting,
@@ -92,7 +194,7 @@ std::string Session::whySettingRefused(IVYNDSP& object, const VYNParamDesc& para
   std::string refusal = quoted(name) + " refused the value " + quoted(setting.value);
   if (outsideStatedRange(object, parameter, setting.value))
     refusal += ", which is outside the " + statedRange(object, parameter) + " that it states";
-  if (name != kRoom && name != kHeadphoneEq) return refusal;
+  if (name != kRoom && name != kHeadphoneEq) return refusal + whatItTakes(parameter, setting, before);
 
   const std::string path = lastValue(before, kRoomFile).value_or("");
   if (auto problem = roomFileProblem(path)) return *problem;
@@ -105,8 +207,13 @@ std::string Session::whySettingRefused(IVYNDSP& object, const VYNParamDesc& para
       return "room file " + quoted(path) + " is no readable regular file";
     case kReadFailed:
       return "room file " + quoted(path) + " gave fewer bytes than its size";
-    case kWrongState:
-      return entry + " has no table for " + std::to_string(rate) + " Hz, or one shorter than its lengths say";
+    case kWrongState: {
+      const std::string missing =
+          entry + " has no table for " + std::to_string(rate) + " Hz, or one shorter than its lengths say";
+      const std::vector<uint32_t> rates = ratesTaking(parameter, setting, before);
+      if (rates.empty()) return missing;
+      return missing + "; it has tables for " + hertz(rates) + ": " + conversion(input, rate, rates);
+    }
     case kInvalidArgument:
       return quoted(path) + " has no " + (name == kRoom ? "room " : "headphone equaliser ") + setting.value +
              ", or one of its filters has an exponent outside -" + std::to_string(kMostExponent) + " to " +
