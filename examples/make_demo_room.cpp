@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "zorcsPB.pb.h"
@@ -103,12 +104,25 @@ void fillRoom(pb::model::roomModel& room) {
   for (const int rate : {44100, 48000}) fillTable(*room.add_coefftables(), rate);
 }
 
+constexpr const char* kUsage = "usage: make_demo_room OUT.zorcs\n";
+constexpr int kUsageError = 2;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << kUsage << "Writes a .zorcs file with one 7.1 room, at 44100 and 48000 Hz.\n";
+    return EXIT_SUCCESS;
+  }
+  // A name that starts with '-' is taken for an option; "./-name" is the file.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    std::cerr << "make_demo_room: unknown option '" << argv[i] << "'\n" << kUsage;
+    return kUsageError;
+  }
   if (argc != 2) {
-    std::cerr << "usage: make_demo_room OUT.zorcs\n";
-    return EXIT_FAILURE;
+    std::cerr << kUsage;
+    return kUsageError;
   }
   pb::qcm::Zorcs zorcs;
   fillRoom(*zorcs.add_model()->add_rooms());

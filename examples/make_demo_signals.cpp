@@ -9,6 +9,7 @@
 #include <numbers>
 #include <random>
 #include <sndfile.hh>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -120,12 +121,26 @@ Mix speakerTour() {
   return mix;
 }
 
+constexpr const char* kUsage = "usage: make_demo_signals STEREO.wav SURROUND.wav\n";
+constexpr int kUsageError = 2;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << kUsage
+              << "Writes a few bars of stereo music, and a 5.1 signal that visits each speaker in turn.\n";
+    return EXIT_SUCCESS;
+  }
+  // A name that starts with '-' is taken for an option; "./-name" is the file.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    std::cerr << "make_demo_signals: unknown option '" << argv[i] << "'\n" << kUsage;
+    return kUsageError;
+  }
   if (argc != 3) {
-    std::cerr << "usage: make_demo_signals STEREO.wav SURROUND.wav\n";
-    return EXIT_FAILURE;
+    std::cerr << kUsage;
+    return kUsageError;
   }
   return stereoProgramme().write(argv[1]) && speakerTour().write(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

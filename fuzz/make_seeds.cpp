@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 #include <random>
+#include <string_view>
 
 #include "host_call.h"
 #include "model_builders.h"
@@ -99,10 +100,24 @@ void WriteHostCalls(const fs::path& directory) {
   }
 }
 
+// For --help, or for arguments that are not one directory, the exit status after the usage; otherwise -1.
+int usageStatus(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: make_seeds DIRECTORY\n";
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << kUsage << "Writes the fuzzers' first inputs into the directory.\n";
+    return 0;
+  }
+  // A name that starts with '-' is taken for an option; "./-name" is the directory.
+  if (argc == 2 && argv[1][0] != '-') return -1;
+  if (argc > 1 && argv[1][0] == '-') std::cerr << "make_seeds: unknown option '" << argv[1] << "'\n";
+  std::cerr << kUsage;
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (argc != 2) throw std::runtime_error("usage: make_seeds DIRECTORY");
+  if (const int status = usageStatus(argc, argv); status >= 0) return status;
   const fs::path directory = argv[1];
   WriteModelFiles(directory);
   WriteHostCalls(directory / "host_calls");

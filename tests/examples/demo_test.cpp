@@ -89,3 +89,20 @@ TEST_F(Demo, TheSuiteChangesTheMusicAndKeepsItWithinFullScale) {
 }
 
 }  // namespace
+
+// An option is never taken for the name of a file to write.
+TEST_F(Demo, TheProgramsAnswerHelpAndRefuseAnUnknownOption) {
+  for (const auto& [program, usage] :
+       {std::pair{MAKE_DEMO_ROOM, "usage: make_demo_room OUT.zorcs\n"},
+        std::pair{MAKE_DEMO_SIGNALS, "usage: make_demo_signals STEREO.wav SURROUND.wav\n"}}) {
+    SCOPED_TRACE(program);
+    const Outcome help = RunProgram(program, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.text.starts_with(usage)) << help.text;
+    EXPECT_EQ(help.errors, "");
+    const Outcome unknown = RunProgram(program, "--colour out.wav");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.errors.ends_with(usage)) << unknown.errors;
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder));
+  }
+}
