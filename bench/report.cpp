@@ -121,16 +121,16 @@ void printMemory(const char* name) {
 int main(int argc, char** argv) try {
   // Answers --help itself, with the options that it takes.
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    std::fputs("usage: vynbench [--benchmark_OPTION=VALUE...]; vynbench --help lists them\n", stderr);
-    return 2;
-  }
   const std::vector<Workload> all = workloads();
   for (const Workload& work : all) {
     // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the registry owns it
     benchmark::RegisterBenchmark(work.name.c_str(), [&work](benchmark::State& state) {
       while (state.KeepRunning()) work.step();
     });
+  }
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::fputs("usage: vynbench [--benchmark_OPTION=VALUE...]; vynbench --help lists them\n", stderr);
+    return 2;
   }
   MedianTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);

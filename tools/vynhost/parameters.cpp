@@ -111,7 +111,7 @@ Unit unitOf(const VYNParamDesc& parameter) {
   const auto documented =
       std::ranges::find(kDocumentedUnits, std::string_view(parameter.name), &Unit::parameter);
   if (documented != kDocumentedUnits.end()) return *documented;
-  return {parameter.name, std::max<int64_t>(parameter.scale, 1), ""};
+  return {parameter.name, std::max<int64_t>(std::llround(parameter.scale), 1), ""};
 }
 
 // Without an exponent, and without the zeros at its end.

@@ -75,6 +75,7 @@ std::string conversion(const std::string& input, uint32_t rate, const std::vecto
 
 std::string hertz(const std::vector<uint32_t>& rates) {
   std::vector<std::string> items;
+  items.reserve(rates.size());
   for (const uint32_t rate : rates) items.push_back(std::to_string(rate));
   return listed(items) + " Hz";
 }
@@ -158,7 +159,7 @@ std::string Session::whatItTakes(const VYNParamDesc& parameter, const Setting& s
   const DebugCapture quiet(true);
   const Library::Technology trial = library.create(technology);
   if (!prepare(*trial, rate, before)) return {};
-  const std::string documented = "; see docs/parameters.md for the values that it takes";
+  constexpr const char* kDocumented = "; see docs/parameters.md for the values that it takes";
   const std::string name = quoted(technology);
 
   // One object serves for all of them: what a value may be depends on the other parameters, which the trials
@@ -169,12 +170,12 @@ std::string Session::whatItTakes(const VYNParamDesc& parameter, const Setting& s
       if (trySetting(*trial, parameter, parameter.enumNames[i], false))
         taken.emplace_back(parameter.enumNames[i]);
     if (taken.empty()) return ": " + name + " takes none of its symbols";
-    if (std::ranges::find(taken, setting.value) != taken.end()) return documented;
+    if (std::ranges::find(taken, setting.value) != taken.end()) return kDocumented;
     return "; " + name + " takes " + listed(taken);
   }
   const std::string range = statedRange(*trial, parameter);
   if (range.empty()) return {};
-  if (int64_t{parameter.max} - parameter.min >= kMostTrials) return documented;
+  if (int64_t{parameter.max} - parameter.min >= kMostTrials) return kDocumented;
   std::vector<int32_t> taken;
   for (int32_t value = parameter.min; value <= parameter.max; ++value) {
     if (trySetting(*trial, parameter, std::to_string(value), false)) taken.push_back(value);
@@ -183,7 +184,7 @@ std::string Session::whatItTakes(const VYNParamDesc& parameter, const Setting& s
   if (taken.empty()) return ": " + name + " takes none of the " + range + " that it states";
   const bool all = int64_t{parameter.max} - parameter.min + 1 == std::ssize(taken);
   if (all && outsideStatedRange(*trial, parameter, setting.value)) return {};
-  if (all || std::ranges::find(taken, std::stoi(setting.value)) != taken.end()) return documented;
+  if (all || std::ranges::find(taken, std::stoi(setting.value)) != taken.end()) return kDocumented;
   return "; " + name + " takes " + runsOf(taken) + " of the " + range + " that it states";
 }
 
@@ -208,7 +209,7 @@ std::string Session::whySettingRefused(IVYNDSP& object, const VYNParamDesc& para
     case kReadFailed:
       return "room file " + quoted(path) + " gave fewer bytes than its size";
     case kWrongState: {
-      const std::string missing =
+      std::string missing =
           entry + " has no table for " + std::to_string(rate) + " Hz, or one shorter than its lengths say";
       const std::vector<uint32_t> rates = ratesTaking(parameter, setting, before);
       if (rates.empty()) return missing;
