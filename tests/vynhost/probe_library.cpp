@@ -1,5 +1,5 @@
-// A library whose one technology shows exactly what the host handed it. Under either name it sends the input
-// channel "Source" to the left output and the last channel to the right, both 600 frames late.
+// A library whose one technology shows exactly what the host handed it. Under any of its names it sends the
+// input channel "Source" to the left output and the last channel to the right, both 600 frames late.
 
 #include <vyntech/vyntech.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::array kNames{"Probe", "ZOR NEB"};
+constexpr std::array kNames{"Probe", "VYN Calvo", "ZOR NEB"};
 constexpr std::array kPolarities{"Upright", "Inverted"};
 constexpr std::array<VYNParamDesc, 3> kParameters{{
     {"Source", 0, 7, 0, 0, nullptr, VYN_PARAM_KIND_INT, 1},

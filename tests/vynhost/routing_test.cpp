@@ -118,6 +118,10 @@ TEST_F(Routing, PlaysEachChannelOnTheLoudspeakerOfItsPosition) {
         {{R, kBetweenTwo}, {C, kBetweenTwo}}}},
       {"7.1.4", 0x2D63F, sevenOneFour},
       {"7.1.4", 0, sevenOneFour},
+      // One channel is the centre, whatever its header says.
+      {"1.0", 0, {kC}},
+      {"1.0", 0x4, {kC}},
+      {"1.0", 0x1, {kC}},
   };
   for (const auto& [layout, mask, byChannel] : cases) {
     const std::vector<Heard> heard = Play(byChannel.size(), mask, layout == "7.1.4" ? 1 : 0);
@@ -144,7 +148,7 @@ TEST_F(Routing, PlaysAFileInALargerLayoutWhenTheRoomLacksTheLoudspeakersOfTheSma
 }
 
 TEST_F(Routing, RefusesAMaskOrACountWithNoPlaceAndNamesTheLayoutsThatHaveOne) {
-  const std::pair<uint32_t, size_t> cases[] = {{0x803, 3}, {0x2003, 3}, {0, 1}, {0, 3}, {0, 7}, {0x7, 4}};
+  const std::pair<uint32_t, size_t> cases[] = {{0x803, 3}, {0x2003, 3}, {0, 3}, {0, 7}, {0x7, 4}};
   for (const auto& [mask, channels] : cases) {
     const std::vector<Signal> silence(channels, Signal(1000));
     if (mask != 0)

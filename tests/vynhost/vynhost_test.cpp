@@ -37,7 +37,7 @@ bool CameThroughWhole(const Signal& output, const Signal& input) {
 }
 
 TEST_F(Vynhost, ListsTechnologiesAndParameters) {
-  EXPECT_EQ(RunProbe("list").text, "Probe\nZOR NEB\n");
+  EXPECT_EQ(RunProbe("list").text, "Probe\nVYN Calvo\nZOR NEB\n");
   EXPECT_EQ(RunProbe("params Probe").text,
             "Source: 0 to 7, default 0, scale 1\n"
             "Polarity: Upright (default) | Inverted\n"

@@ -114,7 +114,7 @@ std::optional<Routing> routeInto(const Layout& layout, std::span<const Position>
   using enum Position;
   const bool twoSurroundPairs = holds({SideLeft, SideRight}) && holds({BackLeft, BackRight});
 
-  Routing routing{layout.name, std::vector<std::vector<Feed>>(layout.speakers.size())};
+  Routing routing{layout.name, std::vector<std::vector<Feed>>(layout.speakers.size()), ""};
   for (uint32_t channel = 0; channel < positions.size(); ++channel) {
     const auto speakers = place(positions[channel], layout, twoSurroundPairs);
     if (!speakers) return std::nullopt;
@@ -234,7 +234,78 @@ std::vector<Routing> routesForVirtualiser(std::span<const Position> positions, c
 }
 
 Routing routeUnchanged(uint32_t channels) {
-  Routing routing{"", std::vector<std::vector<Feed>>(channels)};
+  Routing routing{"", std::vector<std::vector<Feed>>(channels), ""};
   for (uint32_t channel = 0; channel < channels; ++channel) routing.feeds[channel] = {{channel, 1}};
   return routing;
+}
+
+Routing routeMonoToBothSides() { return {"", {{{0, 1}}, {{0, 1}}}, ""}; }
+
+std::optional<Routing> routeFoldedToStereo(std::span<const Position> positions) {
+  enum Side { kLeft, kRight, kBoth, kNeither };
+  struct Fold {
+    Side side;
+    float gain;
+  };
+  const auto foldOf = [](Position position) -> std::optional<Fold> {
+    using enum Position;
+    switch (position) {
+      case FrontLeft:
+      case FrontLeftOfCentre:
+        return Fold{kLeft, 1};
+      case FrontRight:
+      case FrontRightOfCentre:
+        return Fold{kRight, 1};
+      case BackLeft:
+      case SideLeft:
+      case TopFrontLeft:
+      case TopBackLeft:
+        return Fold{kLeft, kBetweenTwo};
+      case BackRight:
+      case SideRight:
+      case TopFrontRight:
+      case TopBackRight:
+        return Fold{kRight, kBetweenTwo};
+      case FrontCentre:
+      case BackCentre:
+      case TopCentre:
+      case TopFrontCentre:
+      case TopBackCentre:
+        return Fold{kBoth, kBetweenTwo};
+      case Position::LowFrequency:
+        return Fold{kNeither, 0};
+      case Unknown:
+        return std::nullopt;
+    }
+    return std::nullopt;
+  };
+
+  Routing routing{"", std::vector<std::vector<Feed>>(2), layoutName(positions)};
+  for (uint32_t channel = 0; channel < positions.size(); ++channel) {
+    const auto fold = foldOf(positions[channel]);
+    if (!fold) return std::nullopt;
+    if (fold->side == kLeft || fold->side == kBoth) routing.feeds[0].push_back({channel, fold->gain});
+    if (fold->side == kRight || fold->side == kBoth) routing.feeds[1].push_back({channel, fold->gain});
+  }
+  return routing;
+}
+
+std::string layoutName(std::span<const Position> positions) {
+  using enum Position;
+  const auto count = [&](std::initializer_list<Position> any) {
+    return std::ranges::count_if(positions,
+                                 [&](Position p) { return std::ranges::find(any, p) != any.end(); });
+  };
+  const auto low = count({Position::LowFrequency});
+  const auto above = count(
+      {TopCentre, TopFrontLeft, TopFrontCentre, TopFrontRight, TopBackLeft, TopBackCentre, TopBackRight});
+  const auto around = std::ssize(positions) - low - above;
+  std::string name = std::to_string(around);
+  name += '.';
+  name += std::to_string(low);
+  if (above > 0) {
+    name += '.';
+    name += std::to_string(above);
+  }
+  return name;
 }

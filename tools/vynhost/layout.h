@@ -1,10 +1,12 @@
-// Which loudspeaker of the virtualiser plays each channel of a sound file.
+// Which loudspeaker of the virtualiser plays each channel of a sound file, and how a surround file becomes
+// stereo for the speaker suite.
 //
 // "ZOR NEB" takes 2, 5, 6, 8 or 12 channels, each count with one layout, and a channel's place in the block
 // names its loudspeaker. A file says where its channels belong by a channel mask, or by its count alone.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +53,7 @@ struct Routing {
   std::string layout;  // "5.1" and the like
   // For each channel that the technology gets, the file's channels that feed it; none for silence.
   std::vector<std::vector<Feed>> feeds;
+  std::string foldedFrom;  // the file's layout, where it was folded down to fewer channels
 };
 
 // The layouts that "ZOR NEB" plays, smallest first, as a user reads them.
@@ -63,3 +66,17 @@ std::vector<Routing> routesForVirtualiser(std::span<const Position> positions, c
 
 // Each file channel to the technology's channel of the same index.
 Routing routeUnchanged(uint32_t channels);
+
+// One file channel to both sides, as a stereo player plays mono.
+Routing routeMonoToBothSides();
+
+// The usual fold-down of a surround file to a left and a right channel: the front pair, and front left and
+// right of centre, at full level on their own side; the centre, back centre and top centre positions to both
+// sides and every other position to its own, 3 dB down; the low-frequency channel left out. Nothing is
+// scaled down to make room, so a loud surround file can come out beyond full scale. Nothing for a file
+// with a position that no mask bit stands for.
+std::optional<Routing> routeFoldedToStereo(std::span<const Position> positions);
+
+// The customary name of a layout: the channels around the listener, the low-frequency ones and those above,
+// such as "5.1" or "7.1.4".
+std::string layoutName(std::span<const Position> positions);

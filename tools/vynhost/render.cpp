@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iostream>
 #include <span>
@@ -66,31 +67,61 @@ class ChannelList {
   std::vector<VYNChannelNode> m_Nodes;
 };
 
-// The ways in which the technology can take the file's channels, the first preferred.
-std::vector<Routing> routesFor(const std::string& technology, const SoundReader& reader,
-                               const std::string& fileName) {
-  if (technology != "ZOR NEB") return {routeUnchanged(reader.channels())};
+std::string channelsText(uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " channel" : " channels");
+}
+
+// The positions that the file's channel mask or layout states, or else the usual ones of its count; nothing
+// when it states none and its count has no usual layout.
+std::optional<std::vector<Position>> positionsOf(const SoundReader& reader, const std::string& fileName) {
   const std::vector<int> map = reader.channelMap();
   if (map.empty()) {
-    const std::vector<Position> usual = usualPositions(reader.channels());
-    if (usual.empty()) {
-      const uint32_t count = reader.channels();
-      throw std::runtime_error(quoted(fileName) + " has " +
-                               (count == 1 ? "one channel" : std::to_string(count) + " channels") +
-                               " and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
-                               ", which need 2, 5, 6, 8 or 12 channels without a mask");
-    }
-    return routesForVirtualiser(usual, fileName);
+    std::vector<Position> usual = usualPositions(reader.channels());
+    if (usual.empty()) return std::nullopt;
+    return usual;
   }
   std::vector<Position> positions;
   for (const int entry : map) {
     if (entry == SF_CHANNEL_MAP_INVALID) {
-      throw std::runtime_error(quoted(fileName) + " has " + std::to_string(map.size()) +
-                               " channels, more than its channel mask places");
+      throw std::runtime_error(quoted(fileName) + " has " + channelsText(reader.channels()) +
+                               ", more than its channel mask places");
     }
     positions.push_back(positionOfChannelMap(entry));
   }
-  return routesForVirtualiser(positions, fileName);
+  return positions;
+}
+
+// The ways in which the technology can take the file's channels, the first preferred.
+std::vector<Routing> routesFor(const std::string& technology, const SoundReader& reader,
+                               const std::string& fileName) {
+  const uint32_t count = reader.channels();
+  if (technology == "ZOR NEB") {
+    // One channel is the centre, whatever the header says: a mono file may well state front left.
+    if (count == 1) return routesForVirtualiser(std::array{Position::FrontCentre}, fileName);
+    const auto positions = positionsOf(reader, fileName);
+    if (!positions) {
+      throw std::runtime_error(quoted(fileName) + " has " + channelsText(count) +
+                               " and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
+                               ", which need 2, 5, 6, 8 or 12 channels without a mask");
+    }
+    return routesForVirtualiser(*positions, fileName);
+  }
+  // The speaker suite is a stereo effect, and with one channel it would pass the sound through untouched.
+  if (technology != "VYN Calvo" || count == 2) return {routeUnchanged(count)};
+  if (count == 1) return {routeMonoToBothSides()};
+  const auto positions = positionsOf(reader, fileName);
+  if (!positions) {
+    throw std::runtime_error(quoted(fileName) + " has " + channelsText(count) +
+                             " and no channel mask; 'VYN Calvo' takes 1 or 2 channels, and folds down to "
+                             "stereo 5, 6, 8 or 12 without a mask (5.0, 5.1, 7.1 and 7.1.4)");
+  }
+  const auto folded = routeFoldedToStereo(*positions);
+  if (!folded) {
+    throw std::runtime_error(quoted(fileName) +
+                             " has a channel that its mask places nowhere, so it cannot be folded down to "
+                             "stereo for 'VYN Calvo'");
+  }
+  return {*folded};
 }
 
 // Frames in the output, whose blocks run on until the flush is complete.
@@ -169,6 +200,12 @@ void render(const Library& library, const RenderJob& job) {
     if (!taken) throw std::runtime_error(session.whySilenceRefused(settings));
   }
 
+  if (const std::string& from = routing.foldedFrom; !from.empty()) {
+    const bool lowFrequency = from[from.find('.') + 1] != '0';  // a mask has one low-frequency bit
+    std::cerr << "vynhost: folding the " << from << " of " << quoted(job.input) << " down to stereo for "
+              << quoted(job.technology) << (lowFrequency ? ", without its low-frequency channel" : "")
+              << '\n';
+  }
   StereoWriter writer(job.output, reader.rate(), outputFrames(reader.frames(), technology->GetBlockSize()));
   stream(*technology, routing, reader, writer);
   writer.commit();
