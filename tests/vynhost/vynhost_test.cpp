@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sndfile.hh>
 #include <sstream>
 
 #include "host_fixture.h"
@@ -159,6 +160,61 @@ TEST_F(Vynhost, WarnsOfAValueBeyondItsRangeThatIsTakenAndOfAFileShorterThanItsHe
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors,
             "vynhost: warning: 'empty.wav' holds 0 frames, though its header claims 5000; rendering the 0\n");
+}
+
+// Frames in a block of a block-aligned encoding, from the layout of its block: a header of 4 bytes a channel
+// with one sample in it for IMA ADPCM, of 7 bytes with two for MS ADPCM, and then 4 bits a sample; GSM 6.10
+// codes 320 samples in 65 bytes.
+uint32_t FramesPerBlock(int encoding, uint32_t blockBytes, uint32_t channels) {
+  switch (encoding) {
+    case SF_FORMAT_IMA_ADPCM:
+      return (blockBytes - 4 * channels) * 2 / channels + 1;
+    case SF_FORMAT_MS_ADPCM:
+      return (blockBytes - 7 * channels) * 2 / channels + 2;
+    default:
+      return 320;
+  }
+}
+
+TEST_F(Vynhost, CountsTheFramesThatATruncatedBlockCodedFileClaims) {
+  const struct {
+    int encoding;
+    uint32_t channels;
+  } cases[] = {{SF_FORMAT_IMA_ADPCM, 1},
+               {SF_FORMAT_IMA_ADPCM, 2},
+               {SF_FORMAT_MS_ADPCM, 1},
+               {SF_FORMAT_MS_ADPCM, 2},
+               {SF_FORMAT_GSM610, 1}};
+  for (const auto& [encoding, channels] : cases) {
+    SCOPED_TRACE(testing::Message() << "encoding " << encoding << ", " << channels << " channels");
+    const fs::path path = m_Folder / "cut.wav";
+    uint32_t frames = 0;
+    {
+      SndfileHandle file(path, SFM_WRITE, SF_FORMAT_WAV | encoding, static_cast<int>(channels), 48000);
+      ASSERT_EQ(file.error(), 0) << file.strError();
+      // The block's size is in the fmt chunk, after the format, the channels and two rates.
+      uint16_t blockBytes = 0;
+      {
+        std::ifstream header(path, std::ios::binary);
+        header.seekg(32);
+        header.read(reinterpret_cast<char*>(&blockBytes), 2);
+      }
+      ASSERT_GT(blockBytes, 0);
+      // Whole blocks, so that the frames that the header claims are those written.
+      frames = 3 * FramesPerBlock(encoding, blockBytes, channels);
+      const Signal sound = Noise(size_t{frames} * channels, 0.5);
+      ASSERT_EQ(file.write(sound.data(), std::ssize(sound)), std::ssize(sound));
+    }
+    fs::resize_file(path, fs::file_size(path) / 2);
+    const auto held = static_cast<uint64_t>(SndfileHandle(path).frames());
+    ASSERT_LT(held, frames);
+
+    const Outcome outcome = RunProbe("render Probe cut.wav out.wav");
+    EXPECT_EQ(outcome.status, 0) << outcome.text;
+    EXPECT_EQ(outcome.errors, "vynhost: warning: 'cut.wav' holds " + std::to_string(held) +
+                                  " frames, though its header claims " + std::to_string(frames) +
+                                  "; rendering the " + std::to_string(held) + "\n");
+  }
 }
 
 TEST_F(Vynhost, FindsTheLibraryThatWasBuiltWithIt) {

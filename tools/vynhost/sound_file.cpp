@@ -131,12 +131,31 @@ std::optional<uint64_t> SoundReader::claimedFrames() const {
   const auto heldBytes = numberAfter(log.substr(0, lineEnd), data, "(should be ");
   const auto held = frames();
   if (!claimedBytes || !heldBytes || !held || *claimedBytes <= *heldBytes) return std::nullopt;
-  // Bytes and frames are in proportion, whatever the encoding. A file that holds no frame shows no
-  // proportion, but the encodings of fixed width have their own.
-  if (*held > 0 && *heldBytes > 0) return *claimedBytes / (*heldBytes / *held);
-  const uint64_t frameBytes = sampleBytes(m_Info.format) * channels();
-  if (frameBytes == 0) return std::nullopt;
-  return *claimedBytes / frameBytes;
+  auto claimed = framesIn(*claimedBytes, log);
+  // Another encoding: bytes and frames are in proportion, as far as the file goes.
+  if (!claimed && *held > 0 && *heldBytes > 0) {
+    claimed = static_cast<uint64_t>(static_cast<long double>(*claimedBytes) * *held / *heldBytes);
+  }
+  if (!claimed || *claimed <= *held) return std::nullopt;
+  return claimed;
+}
+
+std::optional<uint64_t> SoundReader::framesIn(uint64_t bytes, const std::string& log) const {
+  if (const uint64_t frameBytes = sampleBytes(m_Info.format) * channels(); frameBytes > 0)
+    return bytes / frameBytes;
+  // ADPCM and GSM 6.10 code a whole number of frames in each block, the last one perhaps partly filled.
+  const auto blockBytes = numberAfter(log, 0, "Block Align   : ");
+  const auto blockFrames = numberAfter(log, 0, "Samples/Block : ");
+  if (!blockBytes || !blockFrames || *blockBytes == 0 || *blockFrames == 0) return std::nullopt;
+  const uint64_t blocks = bytes / *blockBytes + (bytes % *blockBytes != 0);
+  if (blocks > UINT64_MAX / *blockFrames) return std::nullopt;
+  const uint64_t most = blocks * *blockFrames;
+  // The fact chunk counts the frames exactly, where it agrees with the blocks: some writers put the samples
+  // of all channels there.
+  const size_t fact = log.find("\nfact : ");
+  const auto stated = fact == std::string::npos ? std::nullopt : numberAfter(log, fact, "frames  : ");
+  if (stated && *stated <= most && most - *stated < *blockFrames) return stated;
+  return most;
 }
 
 std::vector<int> SoundReader::channelMap() const {

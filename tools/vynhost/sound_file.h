@@ -34,6 +34,9 @@ class SoundReader {
 
  private:
   std::runtime_error failure() const;
+  // The frames in that many bytes of the file's data, with libsndfile's account of its header; nothing
+  // for an encoding whose frames it cannot count.
+  std::optional<uint64_t> framesIn(uint64_t bytes, const std::string& log) const;
 
   std::filesystem::path m_Path;
   SF_INFO m_Info{};
