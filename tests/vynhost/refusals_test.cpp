@@ -214,6 +214,15 @@ TEST_F(Refusals, CheckTheOutputPathBeforeTheInputIsRead) {
   ASSERT_EQ(mkfifo((m_Folder / "pipe.wav").c_str(), 0600), 0);
   ExpectRefused("render 'VYN Calvo' pipe.wav ''", "the output path is empty");
   ExpectRefused("render 'VYN Calvo' pipe.wav absent/out.wav", "cannot write 'absent/out.wav'");
+  // Neither leaves a file by that name.
+  ExpectRefused("render 'VYN Calvo' pipe.wav -", "'-' would be standard output, which is not written");
+  ExpectRefused("render 'VYN Calvo' pipe.wav out.txt",
+                "cannot write 'out.txt': its extension names none of the formats written: .wav (RF64 beyond "
+                "4 GiB), .rf64, .w64, .caf, .aif, .aiff, .aifc, .au and .snd with float samples, .flac with "
+                "24-bit ones, .ogg and .oga (Vorbis), and .mp3");
+  ExpectRefused("render 'VYN Calvo' pipe.wav out", "cannot write 'out': its extension names none");
+  EXPECT_FALSE(fs::exists(m_Folder / "-"));
+  EXPECT_FALSE(fs::exists(m_Folder / "out.txt"));
 }
 
 // Signalled while it waits for more of its input, the host leaves no file behind.

@@ -217,6 +217,21 @@ TEST_F(Vynhost, CountsTheFramesThatATruncatedBlockCodedFileClaims) {
   }
 }
 
+// The probe sends the last channel to the right.
+TEST_F(Vynhost, WritesTheFormatOfTheExtensionAndSaysWhatItCouldNotHold) {
+  WriteWav("loud.wav", {Noise(kFrames, 0.5), Impulse(kFrames, 100, 1.5f)});
+  const Outcome outcome = RunProbe("render Probe loud.wav loud.flac");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors,
+            "vynhost: warning: 1 sample beyond full scale had to be held at full scale in 'loud.flac', whose "
+            "samples are whole numbers; a .wav output keeps them\n");
+  SndfileHandle file(m_Folder / "loud.flac");
+  EXPECT_EQ(file.format(), SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+  std::vector<float> frames(2 * (kProbeDelay + 101));
+  ASSERT_EQ(file.read(frames.data(), std::ssize(frames)), std::ssize(frames));
+  EXPECT_NEAR(frames.back(), 1, 1e-6);
+}
+
 TEST_F(Vynhost, FindsTheLibraryThatWasBuiltWithIt) {
   EXPECT_EQ(RunHost("list").status, 0);
   EXPECT_THAT(RunHost("--library absent.so list").text, testing::HasSubstr("cannot load the library"));

@@ -69,7 +69,11 @@ int run(int argc, char** argv) {
   CLI::App* const renderCommand = app.add_subcommand("render", "Run a sound file through a technology");
   renderCommand->add_option("TECHNOLOGY", job.technology)->required();
   renderCommand->add_option("IN", job.input, "The sound file to read")->required();
-  renderCommand->add_option("OUT", job.output, "The two-channel float WAV (or RF64) file to write")
+  renderCommand
+      ->add_option(
+          "OUT", job.output,
+          "The two-channel file to write, in the format that its extension names: .wav, .rf64, .w64, "
+          ".caf, .aif, .aiff, .aifc, .au, .snd, .flac, .ogg, .oga or .mp3")
       ->required();
   renderCommand
       ->add_option("--set", job.settings, "A whole number, symbol or path; applied in the order given")

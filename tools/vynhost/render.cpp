@@ -209,4 +209,10 @@ void render(const Library& library, const RenderJob& job) {
   StereoWriter writer(job.output, reader.rate(), outputFrames(reader.frames(), technology->GetBlockSize()));
   stream(*technology, routing, reader, writer);
   writer.commit();
+  if (const uint64_t clipped = writer.clippedSamples(); clipped > 0) {
+    std::cerr << "vynhost: warning: " << clipped << (clipped == 1 ? " sample" : " samples")
+              << " beyond full scale"
+              << " had to be held at full scale in " << quoted(job.output)
+              << ", whose samples are whole numbers; a .wav output keeps them\n";
+  }
 }

@@ -13,8 +13,9 @@ struct RenderJob {
   std::vector<std::string> settings;  // "NAME=VALUE", applied in order after Init
 };
 
-// The output is a two-channel float file, longer than the input by the silence that flushes the technology:
-// WAV, or RF64 when it would not fit a WAV. What can be checked is checked before the input is read or the
+// The output is a two-channel file in the format that its extension names, longer than the input by the
+// silence that flushes the technology. What can be checked is checked before the input is read or the
 // first block is processed. After a failure there is no output, and a file that was in its place is as it
-// was. "ZOR NEB" gets the file's channels in the order of its loudspeakers.
+// was. "ZOR NEB" gets the file's channels in the order of its loudspeakers, "VYN Calvo" mono on both sides
+// and more than two channels folded down to stereo.
 void render(const Library& library, const RenderJob& job);

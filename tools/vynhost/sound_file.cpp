@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -57,6 +60,40 @@ uint64_t sampleBytes(int format) {
     default:
       return 0;
   }
+}
+
+struct OutputFormat {
+  std::array<std::string_view, 3> extensions;  // lower case, unused ones empty
+  int format;
+  const char* sizeLimit;  // what the format holds at most, for those that count their bytes in 32 bits
+};
+
+// Float samples where the format holds them, and otherwise the most that it holds.
+constexpr std::array kOutputFormats{
+    OutputFormat{{".wav"}, SF_FORMAT_WAV | SF_FORMAT_FLOAT, nullptr},  // RF64 when it may not fit
+    OutputFormat{{".rf64"}, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, nullptr},
+    OutputFormat{{".w64"}, SF_FORMAT_W64 | SF_FORMAT_FLOAT, nullptr},
+    OutputFormat{{".caf"}, SF_FORMAT_CAF | SF_FORMAT_FLOAT, nullptr},
+    OutputFormat{
+        {".aif", ".aiff", ".aifc"}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "an AIFF file holds at most 4 GiB"},
+    OutputFormat{{".au", ".snd"}, SF_FORMAT_AU | SF_FORMAT_FLOAT, "an AU file holds at most 4 GiB"},
+    OutputFormat{{".flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, nullptr},
+    OutputFormat{{".ogg", ".oga"}, SF_FORMAT_OGG | SF_FORMAT_VORBIS, nullptr},
+    OutputFormat{{".mp3"}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, nullptr},
+};
+
+std::string lowerCase(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+const OutputFormat* outputFormatOf(const fs::path& path) {
+  const std::string extension = lowerCase(path.extension().string());
+  for (const OutputFormat& format : kOutputFormats) {
+    if (!extension.empty() && std::ranges::find(format.extensions, extension) != format.extensions.end())
+      return &format;
+  }
+  return nullptr;
 }
 
 // The temporary file that a signal removes. Written only while the signals are blocked.
@@ -177,9 +214,22 @@ std::runtime_error SoundReader::failure() const {
   return std::runtime_error("cannot read '" + m_Path.string() + "': " + sf_strerror(m_File.get()));
 }
 
+const char* const kWrittenFormats =
+    ".wav (RF64 beyond 4 GiB), .rf64, .w64, .caf, .aif, .aiff, .aifc, .au and .snd with float samples, .flac "
+    "with 24-bit ones, .ogg and .oga (Vorbis), and .mp3";
+
 void checkOutputPath(const fs::path& path) {
   if (path.empty()) throw std::runtime_error("the output path is empty");
+  if (path == "-") {
+    throw std::runtime_error(
+        std::string("an output of '-' would be standard output, which is not written; ") +
+        "name a file, in one of the formats written: " + kWrittenFormats);
+  }
   fileToReplace(path);
+  if (!outputFormatOf(path)) {
+    throw writeFailure(path,
+                       std::string("its extension names none of the formats written: ") + kWrittenFormats);
+  }
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (access(folder.c_str(), W_OK | X_OK) != 0) throw writeFailure(path, std::strerror(errno));
 }
@@ -208,24 +258,36 @@ void TemporaryFile::renameTo(const fs::path& path) {
 }
 
 StereoWriter::StereoWriter(const fs::path& path, uint32_t rate, std::optional<uint64_t> frames)
-    : m_Path(fileToReplace(path)),
-      m_Temporary(m_Path),
-      m_Wav(frames && *frames <= kMaxWavSampleBytes / (kChannels * sizeof(float))) {
+    : m_Path(fileToReplace(path)), m_Temporary(m_Path) {
+  const OutputFormat* const format = outputFormatOf(path);
+  if (!format) throw writeFailure(path, std::string("the formats written are ") + kWrittenFormats);
+  const bool fits = frames && *frames <= kMaxWavSampleBytes / (kChannels * sizeof(float));
+  m_Wav = (format->format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  if (format->sizeLimit) {
+    m_SizeLimit = format->sizeLimit;
+    if (frames && !fits) throw writeFailure(m_Path, *m_SizeLimit);
+  }
+  m_Integer = (format->format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24;
+
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = kChannels;
-  info.format = (m_Wav ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT;
+  info.format = m_Wav && !fits ? SF_FORMAT_RF64 | SF_FORMAT_FLOAT : format->format;
   m_File.reset(sf_open(m_Temporary.path().c_str(), SFM_WRITE, &info));
   if (!m_File) throw writeFailure(m_Path, sf_strerror(nullptr));
   // That chunk holds the time of day, and the same input should give the same file.
   sf_command(m_File.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  // Without it, a sample beyond full scale wraps round to the other side.
+  if (m_Integer) sf_command(m_File.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // Of unknown length, it may yet fit.
-  if (!frames) sf_command(m_File.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  if (m_Wav && !frames) sf_command(m_File.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  if (m_Wav && fits) m_SizeLimit = "a WAV file holds at most 4 GiB";
 }
 
 void StereoWriter::write(std::span<const float> block) {
   m_Bytes += block.size_bytes();
-  if (m_Wav && m_Bytes > kMaxWavSampleBytes) throw writeFailure(m_Path, "a WAV file holds at most 4 GiB");
+  if (m_SizeLimit && m_Bytes > kMaxWavSampleBytes) throw writeFailure(m_Path, *m_SizeLimit);
+  if (m_Integer) m_Clipped += std::ranges::count_if(block, [](float sample) { return std::abs(sample) > 1; });
   if (sf_write_float(m_File.get(), block.data(), std::ssize(block)) != std::ssize(block)) {
     throw writeFailure(m_Path, sf_strerror(m_File.get()));
   }

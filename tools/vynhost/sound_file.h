@@ -43,7 +43,11 @@ class SoundReader {
   SoundHandle m_File;
 };
 
-// Refuses a path that cannot become a file, before anything is read or written.
+// The extensions of the formats that an output is written in, as a user reads them.
+extern const char* const kWrittenFormats;
+
+// Refuses a path that cannot become a file, or whose extension names no format that is written, before
+// anything is read or written.
 void checkOutputPath(const std::filesystem::path& path);
 
 // A new, empty file beside another, which is removed again unless it was renamed: also when the process is
@@ -63,25 +67,33 @@ class TemporaryFile {
   std::filesystem::path m_Path;
 };
 
-// A two-channel float file, WAV when it fits and RF64 when it may not. Whatever is at the path stays
-// untouched until commit() replaces it in one step.
+// A two-channel file in the format that its extension names, with float samples where the format holds them.
+// A .wav file is WAV when it fits and RF64 when it may not. Whatever is at the path stays untouched until
+// commit() replaces it in one step.
 class StereoWriter {
  public:
   static constexpr int kChannels = 2;
-  // A WAV file counts its bytes, header included, in 32 bits; libsndfile lets the count wrap round.
+  // A WAV file counts its bytes, header included, in 32 bits; libsndfile lets the count wrap round. So do
+  // AIFF and AU files.
   static constexpr uint64_t kMaxWavSampleBytes = UINT32_MAX - 1024;
 
-  // With the number of frames that will be written, or nothing when it is not known: then RF64 is written and
-  // turned into WAV on commit if it fits.
+  // With the number of frames that will be written, or nothing when it is not known: then a .wav file is
+  // written as RF64 and turned into WAV on commit if it fits.
   StereoWriter(const std::filesystem::path& path, uint32_t rate, std::optional<uint64_t> frames);
 
   void write(std::span<const float> block);
   void commit();
+
+  // Samples beyond full scale, which a format of whole numbers holds at full scale.
+  uint64_t clippedSamples() const { return m_Clipped; }
 
  private:
   std::filesystem::path m_Path;
   TemporaryFile m_Temporary;
   SoundHandle m_File{nullptr, sf_close};
   bool m_Wav = true;
+  std::optional<std::string> m_SizeLimit;  // why the samples may take no more than kMaxWavSampleBytes
+  bool m_Integer = false;
   uint64_t m_Bytes = 0;
+  uint64_t m_Clipped = 0;
 };
