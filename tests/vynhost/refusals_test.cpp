@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -225,9 +226,26 @@ TEST_F(Refusals, CheckTheOutputPathBeforeTheInputIsRead) {
   EXPECT_FALSE(fs::exists(m_Folder / "out.txt"));
 }
 
-// Signalled while it waits for more of its input, the host leaves no file behind.
+// The limit on a file's size, as `ulimit -f` sets it, makes a write fail like a full disk.
+TEST_F(Refusals, AWriteBeyondTheLimitOnAFilesSizeFailsAndLeavesNoFile) {
+  WriteWav("in.wav", {Noise(48000, 0.1), Noise(48000, 0.1, 2)});
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 64 << 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const Outcome outcome = RunHost("render 'VYN Calvo' in.wav out.wav");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors, "vynhost: cannot write 'out.wav': System error : File too large.\n");
+  std::vector<std::string> left;
+  for (const auto& file : fs::directory_iterator(m_Folder)) left.push_back(file.path().filename().string());
+  EXPECT_THAT(left, testing::ElementsAre("in.wav"));
+}
+
+// Signalled while it waits for more of its input, the host leaves no file behind, and ends by that signal.
 TEST_F(Refusals, AnInterruptedRenderLeavesNoFile) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGUSR1, SIGPIPE}) {
     SCOPED_TRACE(signal);
     ASSERT_EQ(mkfifo((m_Folder / "pipe.wav").c_str(), 0600), 0);
     const pid_t host = StartHost("render 'VYN Calvo' pipe.wav out.wav");

@@ -99,7 +99,6 @@ const OutputFormat* outputFormatOf(const fs::path& path) {
 // The temporary file that a signal removes. Written only while the signals are blocked.
 std::array<char, 4096> pendingPath{};
 volatile std::sig_atomic_t pending = 0;
-constexpr std::array kRemovingSignals{SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void removePendingAndDie(int signal) {
   if (pending) unlink(pendingPath.data());
@@ -107,10 +106,15 @@ extern "C" void removePendingAndDie(int signal) {
   std::raise(signal);
 }
 
+// The signals that end the process by default and come from outside it, or from abort(). A fault such as
+// SIGSEGV is left to its default action, or to a sanitiser that reports it.
 sigset_t removingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kRemovingSignals) sigaddset(&set, signal);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT})
+    sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
   return set;
 }
 
@@ -137,12 +141,20 @@ void notePending(const fs::path& path) {
   pending = 1;
   struct sigaction action {};
   action.sa_handler = removePendingAndDie;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kRemovingSignals) {
+  action.sa_mask = removingSignals();
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (sigismember(&action.sa_mask, signal) != 1) continue;
     struct sigaction before {};
     sigaction(signal, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);  // a shell's nohup stays
+    // A shell's nohup stays, and so does the handler of a profiler or a debugging tool.
+    if (before.sa_handler == SIG_DFL || before.sa_handler == removePendingAndDie)
+      sigaction(signal, &action, nullptr);
   }
+  // Beyond the limit on a file's size, a write then fails and the file is removed, where the signal would end
+  // the process and leave it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace

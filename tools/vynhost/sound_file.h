@@ -50,8 +50,10 @@ extern const char* const kWrittenFormats;
 // anything is read or written.
 void checkOutputPath(const std::filesystem::path& path);
 
-// A new, empty file beside another, which is removed again unless it was renamed: also when the process is
-// interrupted or terminated (SIGINT, SIGTERM, SIGHUP) while it lives. One at a time.
+// A new, empty file beside another, which is removed again unless it was renamed: also when a signal from
+// outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and the others that end a process) or abort() ends the
+// process while it lives, which then ends by the same signal. While one lives, SIGXFSZ is ignored, so that a
+// write beyond the limit on a file's size fails instead. One at a time.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& neighbour);
