@@ -87,7 +87,8 @@ TEST_F(Refusals, NameTheRoomFileAndWhatIsWrongWithIt) {
       {render + " --set 'NEB-Room Model Id=0'", "no room file is named: set 'NEB-ZORCS File' first"},
       {render, "no room is selected: set 'NEB-ZORCS File' and then 'NEB-Room Model Id'"},
       {"render 'ZOR NEB' twelve.wav out.wav" + RoomSettings("room.zorcs"),
-       "room 0 of 'room.zorcs' has no loudspeakers for 'twelve.wav''s 7.1.4; it plays 2.0, 5.0, 5.1 and 7.1"},
+       "room 0 of 'room.zorcs' has no loudspeakers for the 7.1.4 of 'twelve.wav'; it plays 2.0, 5.0, 5.1 and "
+       "7.1"},
       {render + RoomSettings("room.zorcs") + " --set 'NEB-Headphone EQ Id=0'",
        "'room.zorcs' has no headphone equaliser 0, or one of its filters has an exponent outside -30 to 30"},
   };

@@ -131,7 +131,8 @@ std::string Session::whyInitRefused() const {
     if (library.create(technology)->Init(channels, candidate)) taken.push_back(candidate);
   }
   const std::string name = quoted(technology);
-  if (taken.empty()) return name + " refused " + std::to_string(channels) + " channels";
+  if (taken.empty())
+    return name + " refused " + std::to_string(channels) + (channels == 1 ? " channel" : " channels");
   return name + " refused a sample rate of " + std::to_string(rate) + " Hz; it takes " + hertz(taken) + ": " +
          conversion(input, rate, taken);
 }
@@ -246,8 +247,8 @@ bool Session::playsSilence(const std::vector<Setting>& settings, uint32_t channe
 }
 
 std::string Session::whySilenceRefused(const std::vector<Setting>& settings) const {
-  std::string generic = quoted(technology) + " refused a block of silence, given " + quoted(input) +
-                        "'s channels and these settings";
+  std::string generic = quoted(technology) + " refused a block of silence, given the channels of " +
+                        quoted(input) + " and these settings";
   const auto room = lastValue(settings, kRoom);
   const bool bypassed = lastValue(settings, "NEB-Bypass Convolution").value_or("0") == "1";
   if (technology != "ZOR NEB" || bypassed) return generic;
@@ -259,7 +260,7 @@ std::string Session::whySilenceRefused(const std::vector<Setting>& settings) con
   const std::string path = lastValue(settings, kRoomFile).value_or("");
   const std::string superStereo = lastValue(settings, "NEB-Super Stereo").value_or("0");
   const std::string what = superStereo != "0" ? "the centre, left and right that 'NEB-Super Stereo' makes"
-                                              : quoted(input) + "'s " + layout;
+                                              : "the " + layout + " of " + quoted(input);
   return "room " + *room + " of " + quoted(path) + " has no loudspeakers for " + what + "; it plays " +
          (played.empty() ? "none of 2.0, 5.0, 5.1, 7.1 and 7.1.4" : listed(played));
 }
