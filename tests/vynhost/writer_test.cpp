@@ -34,7 +34,8 @@ TEST(StereoWriter, ChoosesRf64WhenAWavFileCouldNotHoldTheOutput) {
 
   // AIFF has no larger form.
   EXPECT_THROW(StereoWriter(folder.Path() / "out.aiff", 48000, mostInWav + 1), std::runtime_error);
-  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out.aiff"));
+  const auto files = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+  EXPECT_EQ(files, 1);  // out.wav alone
 }
 
 // Each extension in its own format, read back as libsndfile reads any file: float samples come back as they
