@@ -357,20 +357,23 @@ class Compressor {
   bool m_Adaptive;
 };
 
-// The bass to add: the compressed bands and a share of the low band, summed in double precision and rounded
-// once, then scaled by the level.
+// The bass to add: the compressed bands and a share of the low band, scaled by the level. The bands and the
+// gain are floats, and so is their product. Half the low band is added to it in double precision, which holds
+// the sum of the two exactly unless they lie some thirty binary orders apart, and then the smaller cannot
+// move the float that the sum rounds to. So the one rounding to float gives the float nearest the exact sum,
+// and no wider type would give another; nor would a float sum, but where half the low band falls below the
+// normal floats.
 VYN_SIMD_INLINE Float4 bassOf(Float4 bands, Float4 gain, Float4 low, float level) {
   using Double4 [[gnu::vector_size(32)]] = double;
+  const Float4 compressed = bands * gain;
   // Lane by lane, which the AVX-512 build takes as one conversion; it splits a whole-vector conversion in
   // halves, and passes one of them through the stack.
-  Double4 wideBands, wideGain, wideLow;
+  Double4 wideCompressed, wideLow;
   for (int k = 0; k < 4; ++k) {
-    wideBands[k] = static_cast<double>(bands[k]);
-    wideGain[k] = static_cast<double>(gain[k]);
+    wideCompressed[k] = static_cast<double>(compressed[k]);
     wideLow[k] = static_cast<double>(low[k]);
   }
-  return __builtin_convertvector(wideBands * wideGain + static_cast<double>(kLowBandShare) * wideLow,
-                                 Float4) *
+  return __builtin_convertvector(wideCompressed + static_cast<double>(kLowBandShare) * wideLow, Float4) *
          level;
 }
 

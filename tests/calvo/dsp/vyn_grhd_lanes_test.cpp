@@ -136,7 +136,8 @@ struct Enhanced {
   StereoSignal channels, bass;
 };
 
-Enhanced PlainEnhancement(const vyn_grhd_state& grhd, const StereoSignal& input) {
+Enhanced PlainEnhancement(const vyn_grhd_state& grhd, const StereoSignal& input,
+                          bool productInDouble = false) {
   const bool stereo = grhd.mode == VYN_GRHD_MODE_STEREO, split = grhd.splitAnalysis == 1;
   const bool clarity = grhd.clarityLevel > 0.0f;
   const float wet = 0.5f - grhd.clarityMix, dry = 0.5f + grhd.clarityMix,
@@ -162,11 +163,13 @@ Enhanced PlainEnhancement(const vyn_grhd_state& grhd, const StereoSignal& input)
     s.bands = split ? c.audio(s.low) : s.heard;
     if (clarity) s.bands = wet * (c.allpass(s.bands) * allpassGain) + dry * s.bands;
   };
-  // The sum is formed in double precision.
+  // (bands x gain + 0.5 x low) x level. The bands and the gain are floats, and so is their product, unless
+  // the roundings are being told apart; the sum is formed in double and rounded to float before the level.
   const auto bassOf = [&](const Split& s, float gain) {
-    return static_cast<float>(static_cast<double>(s.bands) * static_cast<double>(gain) +
-                              0.5 * static_cast<double>(s.low)) *
-           grhd.level;
+    const double product = productInDouble ? static_cast<double>(s.bands) * static_cast<double>(gain)
+                                           : static_cast<double>(s.bands * gain);
+    const double sum = product + 0.5 * static_cast<double>(s.low);
+    return static_cast<float>(sum) * grhd.level;
   };
 
   InUnevenBlocks(input.left.size(), [&](size_t at, size_t n) {
@@ -234,6 +237,8 @@ TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
         bass->maxGain = setting.maxGain;
         ASSERT_EQ(vyn_grhd_set_clarity(bass.Get(), setting.clarityLevel), VYN_OK);
         const Enhanced expected = PlainEnhancement(*bass.Get(), input);
+        // Else the bass rounded with its product in double precision would have passed as well.
+        const Enhanced wide = PlainEnhancement(*bass.Get(), input, true);
 
         Enhanced out{input, {Signal(kFrames), Signal(kFrames)}};
         InUnevenBlocks(kFrames, [&](size_t at, size_t n) {
@@ -251,6 +256,7 @@ TEST(BassEnhancementLanes, EqualThePlainFormToTheBitInBlocksOfAnyLength) {
         if (setting.bassOut) {
           EXPECT_TRUE(BitIdentical(out.bass.left, expected.bass.left));
           EXPECT_TRUE(BitIdentical(out.bass.right, expected.bass.right));
+          EXPECT_FALSE(BitIdentical(out.bass.left, wide.bass.left)) << "the input tells no rounding apart";
         }
       }
   });
