@@ -124,9 +124,10 @@ class IVYNDSP {
 
   // Processes `frames` samples of each channel, in place if the host likes. Only output channels 0
   // and 1 are written, though "ZOR NEB" wants an output node for every input channel. False if a
-  // channel is missing or the block is refused; the output is then not to be played.
-  // Before the first Init, and with fewer than two channels, each input is copied to the output of the
-  // same index. The thread's floating-point mode is as it was when the call returns.
+  // channel is missing, if a list leads back to a node other than its first, or if the block is
+  // refused; the output is then not to be played. Before the first Init, and with fewer than two
+  // channels, each input is copied to the output of the same index. The thread's floating-point mode
+  // is as it was when the call returns.
   virtual bool Process(VYNChannelNode* in, VYNChannelNode* out, uint32_t frames) = 0;
 
   VYN_DSP_AFTER_LAST_SLOT

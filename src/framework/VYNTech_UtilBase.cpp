@@ -25,9 +25,40 @@ bool falseOnException(Operation operation) {
   }
 }
 
-const VYNChannelNode* nextNode(const VYNChannelNode* node, const VYNChannelNode* list) {
-  return node->next == list ? nullptr : node->next;
-}
+// The nodes of a host's channel list, in order. The list ends at a null `next` or where `next` leads back to
+// its first node. A list that leads back to a later node has no end; the walk stops where it meets a node
+// for the second time. It keeps one node and meets it again only in a loop: the node reached after each
+// power of two steps replaces the one kept, so that once the kept node lies in the loop, the walk comes
+// round to it within as many steps again. Every node has then been visited.
+class ChannelWalk {
+ public:
+  explicit ChannelWalk(const VYNChannelNode* list) : m_List(list), m_Node(list), m_Kept(list) {}
+
+  const VYNChannelNode* node() const { return m_Node; }
+
+  // Whether the walk stopped at a node met before, and not at an end of the list.
+  bool looped() const { return m_Looped; }
+
+  void advance() {
+    m_Node = m_Node->next == m_List ? nullptr : m_Node->next;
+    if (m_Node == nullptr) return;
+    if (m_Node == m_Kept) {
+      m_Looped = true;
+      m_Node = nullptr;
+    } else if (++m_Steps == m_Span) {
+      m_Kept = m_Node;
+      m_Span *= 2;
+      m_Steps = 0;
+    }
+  }
+
+ private:
+  const VYNChannelNode* m_List;
+  const VYNChannelNode* m_Node;
+  const VYNChannelNode* m_Kept;
+  size_t m_Steps = 0, m_Span = 1;
+  bool m_Looped = false;
+};
 
 // An entry or attribute that the utility does not have reads as the integer 0, or as an empty text.
 VYNTechVariant infoOf(IVYNTechUtility& utility, uint32_t id) {
@@ -181,14 +212,21 @@ auto findItem(const std::vector<VYNTechEnumItem>& items, uint32_t value) {
 
 }  // namespace
 
+bool channelListEnds(const VYNChannelNode* list) {
+  ChannelWalk walk(list);
+  while (walk.node() != nullptr) walk.advance();
+  return !walk.looped();
+}
+
 float* findChannelData(const VYNChannelNode* list, uint32_t channel) {
-  for (const VYNChannelNode* node = list; node != nullptr; node = nextNode(node, list))
-    if (node->channel == channel) return node->data;
+  for (ChannelWalk walk(list); walk.node() != nullptr; walk.advance())
+    if (walk.node()->channel == channel) return walk.node()->data;
   return nullptr;
 }
 
 void copyChannels(const VYNChannelNode* in, const VYNChannelNode* out, uint32_t frames) {
-  for (const VYNChannelNode* node = in; node != nullptr; node = nextNode(node, in)) {
+  for (ChannelWalk walk(in); walk.node() != nullptr; walk.advance()) {
+    const VYNChannelNode* const node = walk.node();
     float* const target = findChannelData(out, node->channel);
     if (node->data != nullptr && target != nullptr && target != node->data)
       std::memmove(target, node->data, frames * sizeof(float));
@@ -281,6 +319,7 @@ bool VYNTech_UtilBase::Init(uint32_t channels, uint32_t sampleRate) {
 }
 
 bool VYNTech_UtilBase::Process(VYNChannelNode* in, VYNChannelNode* out, uint32_t frames) {
+  if (!channelListEnds(in) || !channelListEnds(out)) return false;
   if (m_Channels < kStereo) {
     copyChannels(in, out, frames);
     return true;

@@ -11,6 +11,10 @@
 #include "VYNTechUtility.h"
 #include "vyntech/vyntech.h"
 
+// Whether the list ends as vyntech.h says, at a null `next` or back at its first node. A list that leads
+// back to a later node is walked no further than its loop, by this and the two below.
+bool channelListEnds(const VYNChannelNode* list);
+
 // The samples of the first node that carries the channel; null if none does.
 float* findChannelData(const VYNChannelNode* list, uint32_t channel);
 

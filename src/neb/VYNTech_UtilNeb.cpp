@@ -61,7 +61,7 @@ bool VYNTech_Neb::Process(VYNChannelNode* in, VYNChannelNode* out, uint32_t fram
     VYNDebugTrace::Print(&site, "BY-PASS! m_Channels=%d, rc=%s\n", m_Channels, "false");
     return copied;
   }
-  if (!m_Initialised) return false;
+  if (!m_Initialised || !channelListEnds(in) || !channelListEnds(out)) return false;
 
   std::array<const void*, ZOR_NEB_MAX_INPUT_CHANNELS> inputs{};
   std::array<void*, ZOR_NEB_MAX_INPUT_CHANNELS> outputs{};

@@ -78,6 +78,50 @@ TEST_P(EachTechnology, ProcessTouchesOnlyItsOutputBlock) {
   }
 }
 
+// A list whose last node leads back to a later node than the first has no end, and is refused whether or
+// not the channels come before its loop, before Init as after. Lists that end still play. A walk round a
+// loop for ever would hang this test; ctest stops it after a few seconds.
+TEST_P(EachTechnology, RefusesAChannelListThatLoopsBackPastItsFirstNode) {
+  const Technology initialised = Make(), uninitialised = CreateTechnology(initialised->GetName());
+  const uint32_t frames = initialised->GetBlockSize();
+  std::vector<Signal> samples = Music(frames), output(2, Signal(frames));
+  samples.push_back(Signal(frames));
+  output.push_back(Signal(frames));
+  const auto looping = [&](std::vector<Signal>& channels, uint32_t firstChannel) {
+    std::vector<VYNChannelNode> nodes = ChannelList(channels);
+    for (VYNChannelNode& node : nodes) node.channel += firstChannel;
+    nodes.back().next = &nodes[1];
+    return nodes;
+  };
+  for (IVYNDSP* technology : {uninitialised.get(), initialised.get()}) {
+    std::vector<VYNChannelNode> in = ChannelList(samples), out = ChannelList(output);
+    for (const uint32_t firstChannel : {0u, 7u}) {
+      SCOPED_TRACE(testing::Message() << "channels from " << firstChannel);
+      std::vector<VYNChannelNode> loopIn = looping(samples, firstChannel),
+                                  loopOut = looping(output, firstChannel);
+      EXPECT_FALSE(technology->Process(loopIn.data(), out.data(), frames));
+      EXPECT_FALSE(technology->Process(in.data(), loopOut.data(), frames));
+      EXPECT_FALSE(technology->Process(loopIn.data(), loopOut.data(), frames));
+    }
+    EXPECT_TRUE(technology->Process(in.data(), out.data(), frames));
+    in.back().next = &in.front();
+    out.back().next = &out.front();
+    EXPECT_TRUE(technology->Process(in.data(), out.data(), frames));
+  }
+
+  // Before Init every node is visited: lists of any length, ending or led back to any of their nodes.
+  for (size_t length = 1; length <= 40; ++length) {
+    std::vector<VYNChannelNode> nodes(length);
+    for (size_t back = 0; back <= length; ++back) {
+      for (size_t i = 0; i < length; ++i)
+        nodes[i] = {nullptr, static_cast<uint32_t>(i), i + 1 < length ? &nodes[i + 1] : nullptr};
+      if (back < length) nodes.back().next = &nodes[back];
+      EXPECT_EQ(uninitialised->Process(nodes.data(), nodes.data(), frames), back == 0 || back == length)
+          << length << " nodes, the last leading back to node " << back;
+    }
+  }
+}
+
 TEST_P(EachTechnology, StaysFiniteAndNormalUnderAnyPublishedSetting) {
   const Technology technology = Make();
   const std::vector<Signal> inputs[] = {Music(2048, 1.0), Music(2048, 1e-3), Music(2048, 0.0)};
