@@ -27,7 +27,7 @@ Signal Awkward(size_t frames, uint32_t seed) {
 
 class Avx512Kernels : public testing::Test {
   void SetUp() override {
-    if (!cpuHasAvx512Vl()) GTEST_SKIP() << "no AVX-512 here";
+    if (!cpuHasAvx512Vl()) GTEST_SKIP() << "the processor or the system lacks AVX-512 (F and VL)";
   }
 
  protected:

@@ -161,7 +161,7 @@ std::vector<uint32_t> Bits(const Signal& x) {
 // with that choice give the plain reverberator's every bit, both through the reverberator, which scales as
 // it filters, and alone; calls of every length leave each remainder by four.
 TEST(Reverb, BothEarsLowPassedInOneVectorAsApart) {
-  if (!cpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2 here";
+  if (!cpuHasAvx2Fma()) GTEST_SKIP() << "the processor or the system lacks AVX2 and FMA";
   ZorKernels plainWithWideLowPass = kZorSse2Kernels;
   plainWithWideLowPass.lanes = 8;
   StereoSignal input = kInput;
