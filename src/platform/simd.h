@@ -42,6 +42,20 @@ VYN_SIMD_INLINE Vector broadcast(float x) {
   return x - Vector{};
 }
 
+// a * b + c in each lane, rounded once: the processor's fused multiply-add, for code entered only after
+// cpuHasAvx2Fma(). Nothing else here fuses, and the library is built so that the compiler does not either:
+// a kernel that wants the single rounding says so with this, and gets it from every compiler at every
+// optimisation. Negated operands give the other forms (a * b - c, c - a * b) exactly.
+template <class Vector>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Vector fusedMultiplyAdd(Vector a, Vector b, Vector c) {
+  if constexpr (kLanes<Vector> == 8)
+    return __builtin_ia32_vfmaddps256(a, b, c);
+  else if constexpr (kLanes<Vector> == 4)
+    return __builtin_ia32_vfmaddps(a, b, c);
+  else
+    return __builtin_fmaf(a, b, c);
+}
+
 // Clears the bits of every lane that are not in the mask.
 VYN_SIMD_INLINE Float4 keepBits(Float4 v, int32_t mask) {
   return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & mask);

@@ -3,4 +3,4 @@
 // here, and add nothing that runs at start-up.
 #include "zor_kernels_generic.h"
 
-constinit const ZorKernels kZorAvx512Kernels = Kernels<simd::Float8>::kTable;
+constinit const ZorKernels kZorAvx512Kernels = Kernels<simd::Float8, true>::kTable;

@@ -3,6 +3,10 @@
 // The transform is a Stockham FFT, which needs no reordering pass, on real and imaginary parts held in
 // separate arrays, so that only its first pass moves data between lanes.
 //
+// The sets for processors with FMA fuse a multiply with the add that takes its product where the code says
+// so: in the complex products, in the gain of the eighth turn in the butterflies, and in the
+// multiply-accumulate. They fuse nothing else, so that every compiler gives the same bits.
+//
 // Everything here has internal linkage and calls nothing of the standard library, not even std::array:
 // the linker could otherwise pick a function's AVX2 copy for a processor that lacks AVX2.
 #pragma once
@@ -22,9 +26,6 @@ struct Complex {
 
   VYN_SIMD_INLINE Complex operator+(const Complex& b) const { return {re + b.re, im + b.im}; }
   VYN_SIMD_INLINE Complex operator-(const Complex& b) const { return {re - b.re, im - b.im}; }
-  VYN_SIMD_INLINE Complex operator*(const Complex& b) const {
-    return {re * b.re - im * b.im, re * b.im + im * b.re};
-  }
   VYN_SIMD_INLINE Complex operator*(float gain) const { return {re * gain, im * gain}; }
   VYN_SIMD_INLINE Complex conjugate() const { return {re, -im}; }
   VYN_SIMD_INLINE Complex timesMinusI() const { return {im, -re}; }
@@ -50,10 +51,33 @@ struct Complex {
   VYN_SIMD_INLINE void storePairs(float* to) const { simd::storePairs(to, re, im); }
 };
 
-// Kept out of a fused multiply-add, so that it is rounded alike on every instruction set.
-VYN_SIMD_INLINE float separatelyRounded(float product) {
-  volatile float rounded = product;
-  return rounded;
+// a b + c, rounded once where Fused and twice where not.
+template <bool Fused, class T>
+VYN_SIMD_INLINE T multiplyAdd(const T& a, const T& b, const T& c) {
+  if constexpr (Fused)
+    return simd::fusedMultiplyAdd(a, b, c);
+  else
+    return a * b + c;
+}
+
+// a b + c of complex numbers, each of the four products added in turn.
+template <bool Fused, class V>
+VYN_SIMD_INLINE Complex<V> multiplyAdd(const Complex<V>& a, const Complex<V>& b, const Complex<V>& c) {
+  return {multiplyAdd<Fused>(a.im, -b.im, multiplyAdd<Fused>(a.re, b.re, c.re)),
+          multiplyAdd<Fused>(a.re, b.im, multiplyAdd<Fused>(a.im, b.re, c.im))};
+}
+
+// a b, the first product of each part added to the second.
+template <bool Fused, class V>
+VYN_SIMD_INLINE Complex<V> times(const Complex<V>& a, const Complex<V>& b) {
+  return {multiplyAdd<Fused>(a.re, b.re, -(a.im * b.im)), multiplyAdd<Fused>(a.re, b.im, a.im * b.re)};
+}
+
+// a gain + c, part by part.
+template <bool Fused, class V>
+VYN_SIMD_INLINE Complex<V> scaledAdd(const Complex<V>& a, float gain, const Complex<V>& c) {
+  const V g = simd::broadcast<V>(gain);
+  return {multiplyAdd<Fused>(a.re, g, c.re), multiplyAdd<Fused>(a.im, g, c.im)};
 }
 
 // Calls step(0) .. step(Count - 1), unrolled, so that arrays indexed by it stay in registers.
@@ -63,27 +87,36 @@ VYN_SIMD_INLINE void unrolled(const Step& step) {
   for (size_t i = 0; i < Count; ++i) step(i);
 }
 
-template <class V>
+// Fused only in the sets entered after cpuHasAvx2Fma(); their scalar tails fuse alike.
+template <class V, bool Fused = false>
 struct Kernels {
   using Z = Complex<V>;
   static constexpr size_t kLanes = simd::kLanes<V>;
 
-  // The four-point transform, to every `stride`-th place of y.
-  VYN_SIMD_INLINE static void fourPoint(const Z& a, const Z& b, const Z& c, const Z& d, Z* y, size_t stride) {
-    const Z turned = (b - d).timesMinusI();
-    y[0] = (a + c) + (b + d);
+  // The four-point transform of a, b, c, d, given b + d and b - d, to every `stride`-th place of y.
+  VYN_SIMD_INLINE static void fourPointOfSums(const Z& a, const Z& c, const Z& bPlusD, const Z& bMinusD, Z* y,
+                                              size_t stride) {
+    const Z turned = bMinusD.timesMinusI();
+    y[0] = (a + c) + bPlusD;
     y[stride] = (a - c) + turned;
-    y[2 * stride] = (a + c) - (b + d);
+    y[2 * stride] = (a + c) - bPlusD;
     y[3 * stride] = (a - c) - turned;
+  }
+
+  VYN_SIMD_INLINE static void fourPoint(const Z& a, const Z& b, const Z& c, const Z& d, Z* y, size_t stride) {
+    fourPointOfSums(a, c, b + d, b - d, y, stride);
   }
 
   // The eight-point transform of x, given x[j] + x[j + 4] and x[j] - x[j + 4].
   VYN_SIMD_INLINE static void eightPoint(const Z* sum, const Z* difference, Z* y) {
     constexpr float kHalfRoot2 = 0.70710677f;
     fourPoint(sum[0], sum[1], sum[2], sum[3], y, 2);
-    fourPoint(difference[0], (difference[1] + difference[1].timesMinusI()) * kHalfRoot2,
-              difference[2].timesMinusI(), (difference[3].timesMinusI() - difference[3]) * kHalfRoot2, y + 1,
-              2);
+    // The second and fourth inputs of the odd half are turned by an eighth; the fourth's gain is fused
+    // with the sum and the difference that take it.
+    const Z b = (difference[1] + difference[1].timesMinusI()) * kHalfRoot2;
+    const Z d = difference[3].timesMinusI() - difference[3];
+    fourPointOfSums(difference[0], difference[2].timesMinusI(), scaledAdd<Fused>(d, kHalfRoot2, b),
+                    scaledAdd<Fused>(d, -kHalfRoot2, b), y + 1, 2);
   }
 
   // The transform of Radix values that lie evenly spread over a split array.
@@ -111,7 +144,8 @@ struct Kernels {
   // Ends butterflies p .. p + kLanes - 1 of the first pass, one a lane: each writes eight neighbours.
   VYN_SIMD_INLINE static void endFirstPass(const float* twiddles, size_t points, size_t p, Z* y, float* to) {
     unrolled<kZorRadix - 1>([&](size_t i) {
-      y[i + 1] = y[i + 1] * Z::loadSplit(twiddleRow(twiddles, points, i + 1) + p, points / kZorRadix);
+      y[i + 1] =
+          times<Fused>(y[i + 1], Z::loadSplit(twiddleRow(twiddles, points, i + 1) + p, points / kZorRadix));
     });
     unrolled<2>([&](size_t half) {
       const Z* z = y + 4 * half;
@@ -131,7 +165,7 @@ struct Kernels {
         unrolled<kZorRadix>([&](size_t k) {
           if (k > 0) {
             const float* w = twiddleRow(twiddles, points, k) + p;
-            y[k] = y[k] * Z{simd::broadcast<V>(w[0]), simd::broadcast<V>(w[butterflies])};
+            y[k] = times<Fused>(y[k], Z{simd::broadcast<V>(w[0]), simd::broadcast<V>(w[butterflies])});
           }
           y[k].storeSplit(to + kZorRadix * p + k * run + q, points);
         });
@@ -169,7 +203,7 @@ struct Kernels {
   VYN_SIMD_INLINE static void exchangeMirrored(Z& low, Z& high, const Z& twiddle) {
     const Z mirrored = high.reversed().conjugate();
     const Z even = low + mirrored;
-    const Z odd = (low - mirrored) * twiddle;
+    const Z odd = times<Fused>(low - mirrored, twiddle);
     low = even + odd;
     high = (even - odd).conjugate().reversed();
   }
@@ -230,16 +264,14 @@ struct Kernels {
     }
   }
 
-  // Bin 0 holds two real bins, whose product is taken apart.
+  // Bin 0 holds two real bins, whose product is taken apart: the first is fused like the other bins, the
+  // last is rounded twice on every set.
   static void multiplyAccumulate(const float* x, const float* h, float* acc, size_t points) {
-    const float first = acc[0] + x[0] * h[0];
-    const float last = acc[points] + separatelyRounded(x[points] * h[points]);
+    const float first = multiplyAdd<Fused>(x[0], h[0], acc[0]);
+    const float last = acc[points] + x[points] * h[points];
     for (size_t i = 0; i < points; i += kLanes) {
       const Z a = Z::loadSplit(x + i, points), b = Z::loadSplit(h + i, points);
-      Z sum = Z::loadSplit(acc + i, points);
-      sum.re = sum.re + a.re * b.re - a.im * b.im;
-      sum.im = sum.im + a.im * b.re + a.re * b.im;
-      sum.storeSplit(acc + i, points);
+      multiplyAdd<Fused>(a, b, Z::loadSplit(acc + i, points)).storeSplit(acc + i, points);
     }
     acc[0] = first;
     acc[points] = last;
@@ -261,8 +293,8 @@ struct Kernels {
       first[j] = acc[j][0];
       last[j] = acc[j][points];
       unrolled<Inputs>([&](size_t n) {
-        first[j] = first[j] + x[n][0] * h[n][j][0];
-        last[j] = last[j] + separatelyRounded(x[n][points] * h[n][j][points]);
+        first[j] = multiplyAdd<Fused>(x[n][0], h[n][j][0], first[j]);
+        last[j] = last[j] + x[n][points] * h[n][j][points];
       });
     });
     for (size_t i = 0; i < points; i += kLanes) {
@@ -270,11 +302,8 @@ struct Kernels {
       unrolled<Inputs>([&](size_t n) { a[n] = Z::loadSplit(x[n] + i, points); });
       unrolled<Count>([&](size_t j) {
         Z sum = Z::loadSplit(acc[j] + i, points);
-        unrolled<Inputs>([&](size_t n) {
-          const Z b = Z::loadSplit(h[n][j] + i, points);
-          sum.re = sum.re + a[n].re * b.re - a[n].im * b.im;
-          sum.im = sum.im + a[n].im * b.re + a[n].re * b.im;
-        });
+        unrolled<Inputs>(
+            [&](size_t n) { sum = multiplyAdd<Fused>(a[n], Z::loadSplit(h[n][j] + i, points), sum); });
         sum.storeSplit(acc[j] + i, points);
       });
     }
@@ -310,7 +339,7 @@ struct Kernels {
       clamped = clamped < high ? clamped : high;
       simd::store(to + i, x * V{} == V{} ? clamped : V{});  // and here, with the infinities
     }
-    if constexpr (kLanes > 1) Kernels<float>::clampFinite(from + i, to + i, count - i, limit);
+    if constexpr (kLanes > 1) Kernels<float, Fused>::clampFinite(from + i, to + i, count - i, limit);
   }
 
   static void allpass(float* samples, float* line, size_t count, float g, float oneMinusGSquared) {
@@ -320,8 +349,9 @@ struct Kernels {
     for (; i + kLanes <= count; i += kLanes) {
       const V x = simd::load<V>(samples + i);
       const V delayed = simd::load<V>(line + i);
-      simd::store(line + i, delayed * g + x + kGuard - kGuard);
-      simd::store(samples + i, delayed * oneMinusGSquared - x * g + kGuard - kGuard);
+      simd::store(line + i, multiplyAdd<Fused>(delayed, simd::broadcast<V>(g), x) + kGuard - kGuard);
+      simd::store(samples + i, multiplyAdd<Fused>(delayed, simd::broadcast<V>(oneMinusGSquared), -(x * g)) +
+                                   kGuard - kGuard);
     }
 #ifdef __AVX512VL__
     // A span seldom ends on a whole vector. AVX-512 takes the rest as one, masked, in the same arithmetic.
@@ -330,13 +360,17 @@ struct Kernels {
         const auto lanes = static_cast<__mmask8>((1u << (count - i)) - 1);
         const V x = _mm256_maskz_loadu_ps(lanes, samples + i);
         const V delayed = _mm256_maskz_loadu_ps(lanes, line + i);
-        _mm256_mask_storeu_ps(line + i, lanes, delayed * g + x + kGuard - kGuard);
-        _mm256_mask_storeu_ps(samples + i, lanes, delayed * oneMinusGSquared - x * g + kGuard - kGuard);
+        _mm256_mask_storeu_ps(line + i, lanes,
+                              multiplyAdd<Fused>(delayed, simd::broadcast<V>(g), x) + kGuard - kGuard);
+        _mm256_mask_storeu_ps(
+            samples + i, lanes,
+            multiplyAdd<Fused>(delayed, simd::broadcast<V>(oneMinusGSquared), -(x * g)) + kGuard - kGuard);
       }
       return;
     }
 #endif
-    if constexpr (kLanes > 1) Kernels<float>::allpass(samples + i, line + i, count - i, g, oneMinusGSquared);
+    if constexpr (kLanes > 1)
+      Kernels<float, Fused>::allpass(samples + i, line + i, count - i, g, oneMinusGSquared);
   }
 
   static constexpr ZorKernels kTable{.minPoints = kZorRadix * kLanes,
