@@ -2,9 +2,23 @@
 #include "cpu.h"
 #include "zor_kernels.h"
 
+namespace {
+
+const ZorKernels& widest() {
+  switch (cpuKernelLevel()) {
+    case KernelLevel::kAvx512:
+      return kZorAvx512Kernels;
+    case KernelLevel::kAvx2:
+      return kZorAvx2Kernels;
+    case KernelLevel::kSse2:
+      break;
+  }
+  return kZorSse2Kernels;
+}
+
+}  // namespace
+
 const ZorKernels& zorFastestKernels() {
-  static const ZorKernels& fastest = cpuHasAvx512Vl()  ? kZorAvx512Kernels
-                                     : cpuHasAvx2Fma() ? kZorAvx2Kernels
-                                                       : kZorSse2Kernels;
+  static const ZorKernels& fastest = widest();
   return fastest;
 }

@@ -7,19 +7,14 @@
 
 namespace {
 
-LaneKernels Widest() {
-  if (cpuHasAvx512Vl()) return LaneKernels::kAvx512;
-  return cpuHasAvx2Fma() ? LaneKernels::kAvx2 : LaneKernels::kSse2;
-}
-
-LaneKernels chosen = Widest();  // what the library would choose, for every other test
+LaneKernels chosen = cpuKernelLevel();  // what the library would choose, for every other test
 
 }  // namespace
 
 LaneKernels vynLaneKernels() { return chosen; }
 
 void ForEachLaneKernel(const std::function<void()>& check) {
-  const LaneKernels widest = Widest();
+  const LaneKernels widest = cpuKernelLevel();
   for (const auto& [kernels, name] : {std::pair{LaneKernels::kSse2, "SSE2 kernels"},
                                       {LaneKernels::kAvx2, "AVX2 kernels"},
                                       {LaneKernels::kAvx512, "AVX-512 kernels"}}) {
