@@ -66,21 +66,23 @@ VYN_SIMD_INLINE Float4 keepBits(Float4 v, int32_t mask) {
 VYN_SIMD_INLINE Float4 atLeast(Float4 v, Float4 bound) { return __builtin_ia32_maxps(bound, v); }
 VYN_SIMD_INLINE Float4 atMost(Float4 v, Float4 bound) { return __builtin_ia32_minps(bound, v); }
 
-// The first Count lanes (1 or 2) of `entering`, followed by as many of v as still fit.
+// v moves up by Count lanes (1 or 2), and the first Count lanes of `entering` fill its lowest. In place,
+// since code that is not compiled for AVX passes and returns an eight-lane vector otherwise than code that
+// is: no function of it may take or give one by value.
 template <size_t Count>
-VYN_SIMD_INLINE Float4 shiftIn(Float4 entering, Float4 v) {
+VYN_SIMD_INLINE void shiftIn(const Float4& entering, Float4& v) {
   if constexpr (Count == 1)
-    return __builtin_shufflevector(entering, __builtin_shufflevector(v, v, 0, 0, 1, 2), 0, 5, 6, 7);
+    v = __builtin_shufflevector(entering, __builtin_shufflevector(v, v, 0, 0, 1, 2), 0, 5, 6, 7);
   else
-    return __builtin_shufflevector(entering, v, 0, 1, 4, 5);
+    v = __builtin_shufflevector(entering, v, 0, 1, 4, 5);
 }
 
 template <size_t Count>
-VYN_SIMD_INLINE Float8 shiftIn(Float8 entering, Float8 v) {
+VYN_SIMD_INLINE void shiftIn(const Float8& entering, Float8& v) {
   if constexpr (Count == 1)
-    return __builtin_shufflevector(entering, v, 0, 8, 9, 10, 11, 12, 13, 14);
+    v = __builtin_shufflevector(entering, v, 0, 8, 9, 10, 11, 12, 13, 14);
   else
-    return __builtin_shufflevector(entering, v, 0, 1, 8, 9, 10, 11, 12, 13);
+    v = __builtin_shufflevector(entering, v, 0, 1, 8, 9, 10, 11, 12, 13);
 }
 
 // Lanes by number: 0..3 are those of v, 4..7 those of `more`.

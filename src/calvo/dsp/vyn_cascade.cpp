@@ -1,6 +1,3 @@
-// Wide vectors are passed only between functions that are inlined into one compiled for AVX2.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "vyn_cascade.h"
 
 #include <algorithm>

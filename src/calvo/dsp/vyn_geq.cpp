@@ -1,6 +1,3 @@
-// Wide vectors are passed only between functions that are inlined into one compiled for AVX2.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "vyn_geq.h"
 
 #include <algorithm>
@@ -94,11 +91,12 @@ struct HalfLadderLanes {
   std::array<Float8, kStateFloats> state{};
   std::array<Float8, kPaths> out{};
 
-  VYN_SIMD_INLINE Float8 allPass(size_t at, Float8 x) {
+  // Answers where the output is kept, so that no eight-lane vector is returned by value (see simd::shiftIn).
+  VYN_SIMD_INLINE const Float8& allPass(size_t at, const Float8& x) {
     const Float8 y = crossover * (x - state[at + 1]) + state[at];
     state[at] = x;
     state[at + 1] = y;
-    return y;
+    return state[at + 1];
   }
 
   template <size_t kVector>

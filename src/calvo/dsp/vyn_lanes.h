@@ -68,8 +68,8 @@ class BiquadLanes {
   }
 
   VYN_SIMD_INLINE Vector tick(Vector x) {
-    const Vector y = m_B0 * x + state[0];
-    state = {m_B1 * x + state[1] + m_A1 * y, m_B2 * x + m_A2 * y};
+    Vector y;
+    step(x, y);
     return y;
   }
 
@@ -78,12 +78,20 @@ class BiquadLanes {
   }
 
   // As a stage of a Pipeline (vyn_pipeline.h): one section in each lane, fed by the stage before.
-  VYN_SIMD_INLINE void tick(const std::array<Vector, 1>& in) { out = {tick(in[0])}; }
+  // Used alone by code that is compiled for AVX2, which never calls the tick above with eight lanes (see
+  // simd::shiftIn).
+  VYN_SIMD_INLINE void tick(const std::array<Vector, 1>& in) { step(in[0], out[0]); }
   std::array<Vector, 2> state{};  // s1, s2
   std::array<Vector, 1> out{};
 
  private:
-  Vector m_B0 = simd::broadcast<Vector>(1.0f), m_B1{}, m_B2{}, m_A1{}, m_A2{};
+  VYN_SIMD_INLINE void step(const Vector& x, Vector& y) {
+    const Vector output = m_B0 * x + state[0];
+    state = {m_B1 * x + state[1] + m_A1 * output, m_B2 * x + m_A2 * output};
+    y = output;
+  }
+
+  Vector m_B0 = Vector{} + 1.0f, m_B1{}, m_B2{}, m_A1{}, m_A2{};
 };
 
 using Biquad4 = BiquadLanes<simd::Float4>;

@@ -63,7 +63,7 @@ class Pipeline {
     for (size_t path = 0; path < entering.size(); ++path) {
       Vector samples{};
       if (path == 0 && i < x[0].size()) samples = Vector{x.front()[i], x.back()[i]};
-      entering[path] = simd::shiftIn<kChannels>(samples, entering[path]);
+      simd::shiftIn<kChannels>(samples, entering[path]);
     }
     tickFrom<kVectors - 1>(vectors, entering);
   }

@@ -1,6 +1,3 @@
-// Wide vectors are passed only between functions that are inlined into one compiled for AVX2.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "zor_reverb.h"
 
 #include <algorithm>
@@ -111,8 +108,12 @@ class FirstOrderLanes {
     const Float4 lastAndFirst = _mm_shuffle_ps(m_X, x, _MM_SHUFFLE(0, 0, 3, 3));
     const Float4 previous = _mm_shuffle_ps(lastAndFirst, x, _MM_SHUFFLE(2, 1, 2, 0));
     Float4 y = m_B0 * x + m_B * previous;
-    y = y + m_MinusA * simd::shiftIn<1>(Float4{}, y);
-    y = y + m_ASquared * simd::shiftIn<2>(Float4{}, y);
+    Float4 shifted = y;
+    simd::shiftIn<1>(Float4{}, shifted);
+    y = y + m_MinusA * shifted;
+    shifted = y;
+    simd::shiftIn<2>(Float4{}, shifted);
+    y = y + m_ASquared * shifted;
     y = y + m_Carry * _mm_shuffle_ps(m_Y, m_Y, _MM_SHUFFLE(3, 3, 3, 3));
     m_X = x;
     m_Y = y;
@@ -135,13 +136,15 @@ class FirstOrderLanes {
 // The same for both ears in one vector, the left in its low half and the right in its high half, for
 // processors with AVX2. Every lane takes the steps that it takes above, in the same order. The last output
 // of each half is also worked out on its own, spread over the half, from what the four had before the
-// carry came in: the recursion then waits on one multiply and one add, and no shuffle.
+// carry came in: the recursion then waits on one multiply and one add, and no shuffle. Every function of it
+// is compiled for AVX2, so that its vectors pass between them as they do inside one.
 class FirstOrderPairLanes {
  public:
   using Float4 = simd::Float4;
   using Float8 = simd::Float8;
 
-  VYN_SIMD_INLINE FirstOrderPairLanes(const FirstOrderLanes& left, const FirstOrderLanes& right)
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE FirstOrderPairLanes(const FirstOrderLanes& left,
+                                                              const FirstOrderLanes& right)
       : m_B0(joined(left.m_B0, right.m_B0)),
         m_B(joined(left.m_B, right.m_B)),
         m_MinusA(joined(left.m_MinusA, right.m_MinusA)),
@@ -151,7 +154,7 @@ class FirstOrderPairLanes {
         m_X(joined(left.m_X, right.m_X)),
         m_Last(lastOfEachHalf(joined(left.m_Y, right.m_Y))) {}
 
-  VYN_SIMD_INLINE Float8 filter(Float8 x) {
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE Float8 filter(Float8 x) {
     const Float8 previous = __builtin_shufflevector(m_X, x, 3, 8, 9, 10, 7, 12, 13, 14);
     Float8 y = m_B0 * x + m_B * previous;
     y = y + m_MinusA * __builtin_shufflevector(Float8{}, y, 0, 8, 9, 10, 4, 12, 13, 14);
@@ -162,24 +165,28 @@ class FirstOrderPairLanes {
     return out;
   }
 
-  VYN_SIMD_INLINE void storeInto(ZorIir& left, ZorIir& right) const {
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE void storeInto(ZorIir& left, ZorIir& right) const {
     left.taps[0].x = m_X[3];
     left.taps[0].y = m_Last[3];
     right.taps[0].x = m_X[7];
     right.taps[0].y = m_Last[7];
   }
 
-  VYN_SIMD_INLINE static Float8 joined(Float4 low, Float4 high) {
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE static Float8 joined(Float4 low, Float4 high) {
     return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
   }
-  VYN_SIMD_INLINE static Float8 joined(float low, float high) {
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE static Float8 joined(float low, float high) {
     return joined(simd::broadcast<Float4>(low), simd::broadcast<Float4>(high));
   }
-  VYN_SIMD_INLINE static Float4 lowHalf(Float8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
-  VYN_SIMD_INLINE static Float4 highHalf(Float8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE static Float4 lowHalf(Float8 v) {
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  }
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE static Float4 highHalf(Float8 v) {
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  }
 
  private:
-  VYN_SIMD_INLINE static Float8 lastOfEachHalf(Float8 v) {
+  [[gnu::target("avx2")]] VYN_SIMD_INLINE static Float8 lastOfEachHalf(Float8 v) {
     return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
   }
 
@@ -188,9 +195,11 @@ class FirstOrderPairLanes {
   Float8 m_X, m_Last;
 };
 
-// Answers the frames that it filtered, a multiple of four.
-uint32_t filterFirstOrderPairInLanes(ZorIir& left, ZorIir& right, const float* const from[kZorEars],
-                                     const float* gain, float* const to[kZorEars], uint32_t frames) {
+// Answers the frames that it filtered, a multiple of four. Everything is inlined here, so that no copy of a
+// function that plain code calls is compiled for AVX2.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] uint32_t filterFirstOrderPairAvx2(
+    ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
+    float* const to[kZorEars], uint32_t frames) {
   using Pair = FirstOrderPairLanes;
   const float *fromLeft = from[kLeft], *fromRight = from[kRight];
   float *toLeft = to[kLeft], *toRight = to[kRight];
@@ -214,14 +223,6 @@ uint32_t filterFirstOrderPairInLanes(ZorIir& left, ZorIir& right, const float* c
   }
   lanes.storeInto(left, right);
   return i;
-}
-
-// The same, compiled for AVX2 with everything inlined. Its own call passes no eight-lane vector, whose ABI
-// differs between code with AVX and code without.
-[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] uint32_t filterFirstOrderPairAvx2(
-    ZorIir& left, ZorIir& right, const float* const from[kZorEars], const float* gain,
-    float* const to[kZorEars], uint32_t frames) {
-  return filterFirstOrderPairInLanes(left, right, from, gain, to, frames);
 }
 
 // From `from`, times the gain unless it is null, to `to`, which may be the same.
