@@ -13,6 +13,12 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 # that the compiler fused would become an audibly different decision.
 add_compile_options(-ffp-contract=off -fno-math-errno)
 
+if(MINGW)
+  # GCC keeps the Windows stack aligned to 16 bytes only, yet spills 32-byte vectors as if they were aligned,
+  # so every aligned move is assembled as an unaligned one, which is as fast where the data is aligned.
+  add_compile_options(-Wa,-muse-unaligned-vector-move)
+endif()
+
 set(VYN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Werror)
 # In the library itself, no precision is gained or lost without a cast that says so.
 set(VYN_PRECISION_WARNINGS -Wconversion -Wno-sign-conversion -Wdouble-promotion)
@@ -27,6 +33,25 @@ function(vyn_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${arg_USES})
   target_compile_options(${name} PRIVATE ${VYN_WARNINGS} ${VYN_PRECISION_WARNINGS})
+endfunction()
+
+# vyn_wide_kernels(AVX2|AVX512 <file>...)
+#
+# Files of the current folder whose every function is compiled for AVX2 with FMA, or for AVX-512 as well,
+# and entered only where cpuKernelLevel() allows. All that such a file defines has internal linkage and it
+# calls nothing of the standard library, so that the linker can never give plain code a copy built for the
+# wider set. A kernel that shares templates with plain code is a function with a target attribute instead,
+# flattened, in an ordinary file.
+function(vyn_wide_kernels level)
+  if(level STREQUAL "AVX2")
+    set(options -mavx2 -mfma)
+  elseif(level STREQUAL "AVX512")
+    # The vectors stay eight lanes wide: AVX-512 is there for its 32 registers.
+    set(options -mavx2 -mfma -mavx512f -mavx512vl -mprefer-vector-width=256)
+  else()
+    message(FATAL_ERROR "vyn_wide_kernels: no instruction set is called '${level}'")
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
 endfunction()
 
 # vyn_program(<name> SOURCES <file>... USES <target>...)

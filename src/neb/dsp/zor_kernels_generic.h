@@ -4,8 +4,8 @@
 // separate arrays, so that only its first pass moves data between lanes.
 //
 // The sets for processors with FMA fuse a multiply with the add that takes its product where the code says
-// so: in the complex products, in the gain of the eighth turn in the butterflies, and in the
-// multiply-accumulate. They fuse nothing else, so that every compiler gives the same bits.
+// so: in the complex products, in the gain of the eighth turn in the butterflies, in the multiply-accumulate
+// and in the all-pass. They fuse nothing else, so that every compiler gives the same bits.
 //
 // Everything here has internal linkage and calls nothing of the standard library, not even std::array:
 // the linker could otherwise pick a function's AVX2 copy for a processor that lacks AVX2.
