@@ -1,8 +1,11 @@
 // The library's one vector type: a few floats side by side, with the ordinary operators.
 //
 // Each lane is rounded exactly as a scalar would be, so putting independent signals into lanes changes
-// no result. Float4 runs on any x86-64. Float8 belongs in files that are compiled for AVX2 and entered
-// only after cpuHasAvx2Fma().
+// no result. Float4 runs on any x86-64. Float8 belongs in code that is compiled for AVX2 and entered only
+// where cpuKernelLevel() allows. A function that is not compiled for AVX passes and returns an eight-lane
+// vector otherwise than one that is, so none may take or give one by value: the templates below that do so
+// serve files compiled for AVX2 as a whole, while a function with a target attribute keeps to the
+// operators and to what takes its vectors by reference or in place.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +69,8 @@ VYN_SIMD_INLINE Float4 keepBits(Float4 v, int32_t mask) {
 VYN_SIMD_INLINE Float4 atLeast(Float4 v, Float4 bound) { return __builtin_ia32_maxps(bound, v); }
 VYN_SIMD_INLINE Float4 atMost(Float4 v, Float4 bound) { return __builtin_ia32_minps(bound, v); }
 
-// v moves up by Count lanes (1 or 2), and the first Count lanes of `entering` fill its lowest. In place,
-// since code that is not compiled for AVX passes and returns an eight-lane vector otherwise than code that
-// is: no function of it may take or give one by value.
+// v moves up by Count lanes (1 or 2), and the first Count lanes of `entering` fill its lowest. In place, so
+// that functions with a target attribute can use it on eight lanes.
 template <size_t Count>
 VYN_SIMD_INLINE void shiftIn(const Float4& entering, Float4& v) {
   if constexpr (Count == 1)

@@ -91,7 +91,7 @@ struct HalfLadderLanes {
   std::array<Float8, kStateFloats> state{};
   std::array<Float8, kPaths> out{};
 
-  // Answers where the output is kept, so that no eight-lane vector is returned by value (see simd::shiftIn).
+  // Answers where the output is kept, so that no eight-lane vector is returned by value (see simd.h).
   VYN_SIMD_INLINE const Float8& allPass(size_t at, const Float8& x) {
     const Float8 y = crossover * (x - state[at + 1]) + state[at];
     state[at] = x;

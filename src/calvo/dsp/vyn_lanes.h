@@ -78,8 +78,8 @@ class BiquadLanes {
   }
 
   // As a stage of a Pipeline (vyn_pipeline.h): one section in each lane, fed by the stage before.
-  // Used alone by code that is compiled for AVX2, which never calls the tick above with eight lanes (see
-  // simd::shiftIn).
+  // The only tick of code that is compiled for AVX2, which returns no eight-lane vector by value (see
+  // simd.h).
   VYN_SIMD_INLINE void tick(const std::array<Vector, 1>& in) { step(in[0], out[0]); }
   std::array<Vector, 2> state{};  // s1, s2
   std::array<Vector, 1> out{};
