@@ -13,7 +13,8 @@
 #include <stdint.h>
 
 // One channel of a block. A list ends at a null `next` or where `next` leads back to the first node.
-// Channels are found by index, never by position; of two nodes with one index the first counts.
+// Channels are found by index, never by position; of two nodes with one index the first counts, but
+// where Process copies, it copies every input node in turn, so that the last input node counts.
 //
 // Stereo is 0 left, 1 right. "ZOR NEB" numbers more channels in the order of its channel mask's bits,
 // which is not the order of a WAV file:
