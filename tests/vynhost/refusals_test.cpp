@@ -227,21 +227,28 @@ TEST_F(Refusals, CheckTheOutputPathBeforeTheInputIsRead) {
   EXPECT_FALSE(fs::exists(m_Folder / "out.txt"));
 }
 
-// The limit on a file's size, as `ulimit -f` sets it, makes a write fail like a full disk.
+// The limit on a file's size, as `ulimit -f` sets it, makes a write fail like a full disk, in every format.
 TEST_F(Refusals, AWriteBeyondTheLimitOnAFilesSizeFailsAndLeavesNoFile) {
-  WriteWav("in.wav", {Noise(48000, 0.1), Noise(48000, 0.1, 2)});
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit limited = before;
-  limited.rlim_cur = 64 << 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const Outcome outcome = RunHost("render 'VYN Calvo' in.wav out.wav");
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.errors, "vynhost: cannot write 'out.wav': System error : File too large.\n");
-  std::vector<std::string> left;
-  for (const auto& file : fs::directory_iterator(m_Folder)) left.push_back(file.path().filename().string());
-  EXPECT_THAT(left, testing::ElementsAre("in.wav"));
+  // Long enough that even MP3 at its 128 kbit/s outgrows the limit well before the end.
+  WriteWav("in.wav", {Noise(480000, 0.1), Noise(480000, 0.1, 2)});
+  for (const std::string output : {"out.wav", "out.flac", "out.ogg", "out.mp3"}) {
+    SCOPED_TRACE(output);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 64 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Outcome outcome = RunHost("render 'VYN Calvo' in.wav " + output);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.errors, testing::StartsWith("vynhost: cannot write '" + output + "': "));
+    if (output != "out.ogg") {  // Vorbis tells of no cause
+      EXPECT_THAT(outcome.errors, testing::EndsWith(": System error : File too large.\n"));
+    }
+    std::vector<std::string> left;
+    for (const auto& file : fs::directory_iterator(m_Folder)) left.push_back(file.path().filename().string());
+    EXPECT_THAT(left, testing::ElementsAre("in.wav"));
+  }
 }
 
 // Signalled while it waits for more of its input, the host leaves no file behind, and ends by that signal.

@@ -300,7 +300,10 @@ void StereoWriter::write(std::span<const float> block) {
   m_Bytes += block.size_bytes();
   if (m_SizeLimit && m_Bytes > kMaxWavSampleBytes) throw writeFailure(m_Path, *m_SizeLimit);
   if (m_Integer) m_Clipped += std::ranges::count_if(block, [](float sample) { return std::abs(sample) > 1; });
-  if (sf_write_float(m_File.get(), block.data(), std::ssize(block)) != std::ssize(block)) {
+  // The MP3 encoder counts its samples as written after its own write to the file failed, and only the
+  // error that it leaves tells.
+  if (sf_write_float(m_File.get(), block.data(), std::ssize(block)) != std::ssize(block) ||
+      sf_error(m_File.get()) != SF_ERR_NO_ERROR) {
     throw writeFailure(m_Path, sf_strerror(m_File.get()));
   }
 }
