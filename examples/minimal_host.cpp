@@ -2,9 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {  // it takes no arguments
+    const bool help = std::string_view(argv[1]) == "--help";
+    std::fputs("usage: minimal_host\nRuns a second of a tone through \"VYN Calvo\".\n",
+               help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   IVYNDSP* effect = nullptr;
   if (!VYNTechCreateProcess("VYN Calvo", &effect)) return 1;
   bool ok = effect->Init(2, 48000) && effect->SetParameter("CV3D-GRHD Level", 60) &&
