@@ -102,7 +102,10 @@ TEST_F(FoldDown, RefusesAFileWhoseChannelsItCannotPlace) {
     size_t channels;
     std::string cause;
   } cases[] = {
-      {0, 3, "'in.wav' has 3 channels and no channel mask; 'VYN Calvo' takes 1 or 2 channels"},
+      {0, 3,
+       "'in.wav' has 3 channels and no channel mask; 'VYN Calvo' takes 1 or 2 channels, and folds more down "
+       "to stereo by their mask, or without one in the layouts of 5, 6, 8 and 12 channels (5.0, 5.1, 7.1 "
+       "and 7.1.4)\n"},
       {0, 7, "'in.wav' has 7 channels and no channel mask"},
       {0x7, 4, "'in.wav' has 4 channels, more than its channel mask places"},
   };

@@ -111,9 +111,11 @@ std::vector<Routing> routesFor(const std::string& technology, const SoundReader&
   if (count == 1) return {routeMonoToBothSides()};
   const auto positions = positionsOf(reader, fileName);
   if (!positions) {
-    throw std::runtime_error(quoted(fileName) + " has " + channelsText(count) +
-                             " and no channel mask; 'VYN Calvo' takes 1 or 2 channels, and folds down to "
-                             "stereo 5, 6, 8 or 12 without a mask (5.0, 5.1, 7.1 and 7.1.4)");
+    throw std::runtime_error(
+        quoted(fileName) + " has " + channelsText(count) +
+        " and no channel mask; 'VYN Calvo' takes 1 or 2 channels, and folds more down to "
+        "stereo by their mask, or without one in the layouts of 5, 6, 8 and 12 channels "
+        "(5.0, 5.1, 7.1 and 7.1.4)");
   }
   const auto folded = routeFoldedToStereo(*positions);
   if (!folded) {
