@@ -227,27 +227,37 @@ TEST_F(Refusals, CheckTheOutputPathBeforeTheInputIsRead) {
   EXPECT_FALSE(fs::exists(m_Folder / "out.txt"));
 }
 
-// The limit on a file's size, as `ulimit -f` sets it, makes a write fail like a full disk, in every format.
+// The limit on a file's size, as `ulimit -f` sets it, makes a write fail like a full disk, in every format:
+// while the blocks are written, or (for the encoders that hold back what they have) when the file is closed.
 TEST_F(Refusals, AWriteBeyondTheLimitOnAFilesSizeFailsAndLeavesNoFile) {
-  // Long enough that even MP3 at its 128 kbit/s outgrows the limit well before the end.
-  WriteWav("in.wav", {Noise(480000, 0.1), Noise(480000, 0.1, 2)});
-  for (const std::string output : {"out.wav", "out.flac", "out.ogg", "out.mp3"}) {
-    SCOPED_TRACE(output);
+  WriteWav("long.wav", {Noise(480000, 0.1), Noise(480000, 0.1, 2)});
+  WriteWav("short.wav", {Noise(48000, 0.1), Noise(48000, 0.1, 2)});
+  const struct {
+    std::string input, output;
+    rlim_t limitBytes;
+  } cases[] = {
+      {"long.wav", "out.wav", 64 << 10},
+      {"long.wav", "out.flac", 64 << 10},
+      {"long.wav", "out.ogg", 64 << 10},
+      {"long.wav", "out.mp3", 64 << 10},
+      // A second of either takes some 10 to 20 kB, most of it written as the file is closed.
+      {"short.wav", "out.ogg", 4 << 10},
+      {"short.wav", "out.mp3", 12 << 10},
+  };
+  for (const auto& [input, output, limitBytes] : cases) {
+    SCOPED_TRACE(output + " from " + input);
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     rlimit limited = before;
-    limited.rlim_cur = 64 << 10;
+    limited.rlim_cur = limitBytes;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Outcome outcome = RunHost("render 'VYN Calvo' in.wav " + output);
+    const Outcome outcome = RunHost("render 'VYN Calvo' " + input + " " + output);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_THAT(outcome.errors, testing::StartsWith("vynhost: cannot write '" + output + "': "));
-    if (output != "out.ogg") {  // Vorbis tells of no cause
-      EXPECT_THAT(outcome.errors, testing::EndsWith(": System error : File too large.\n"));
-    }
+    EXPECT_EQ(outcome.errors, "vynhost: cannot write '" + output + "': File too large\n");
     std::vector<std::string> left;
     for (const auto& file : fs::directory_iterator(m_Folder)) left.push_back(file.path().filename().string());
-    EXPECT_THAT(left, testing::ElementsAre("in.wav"));
+    EXPECT_THAT(left, testing::UnorderedElementsAre("long.wav", "short.wav"));
   }
 }
 

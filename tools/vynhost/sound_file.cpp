@@ -1,6 +1,7 @@
 #include "sound_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +158,37 @@ void notePending(const fs::path& path) {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+// libsndfile's calls for a file that it reaches through a descriptor of ours.
+sf_count_t destinationLength(void* state) {
+  struct stat status {};
+  return fstat(static_cast<const WrittenFile*>(state)->file, &status) == 0 ? status.st_size : -1;
+}
+sf_count_t destinationSeek(sf_count_t offset, int whence, void* state) {
+  return lseek(static_cast<const WrittenFile*>(state)->file, offset, whence);
+}
+sf_count_t destinationRead(void* to, sf_count_t bytes, void* state) {
+  const ssize_t got = read(static_cast<const WrittenFile*>(state)->file, to, static_cast<size_t>(bytes));
+  return got < 0 ? 0 : got;
+}
+sf_count_t destinationTell(void* state) {
+  return lseek(static_cast<const WrittenFile*>(state)->file, 0, SEEK_CUR);
+}
+sf_count_t destinationWrite(const void* from, sf_count_t bytes, void* state) {
+  WrittenFile& to = *static_cast<WrittenFile*>(state);
+  sf_count_t written = 0;
+  while (written < bytes) {
+    const ssize_t put =
+        write(to.file, static_cast<const char*>(from) + written, static_cast<size_t>(bytes - written));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (to.error == 0) to.error = put < 0 ? errno : EIO;
+      break;
+    }
+    written += put;
+  }
+  return written;
+}
+
 }  // namespace
 
 SoundReader::SoundReader(fs::path path)
@@ -285,7 +317,10 @@ StereoWriter::StereoWriter(const fs::path& path, uint32_t rate, std::optional<ui
   info.samplerate = static_cast<int>(rate);
   info.channels = kChannels;
   info.format = m_Wav && !fits ? SF_FORMAT_RF64 | SF_FORMAT_FLOAT : format->format;
-  m_File.reset(sf_open(m_Temporary.path().c_str(), SFM_WRITE, &info));
+  m_Destination.file = open(m_Temporary.path().c_str(), O_RDWR | O_CLOEXEC);
+  if (m_Destination.file < 0) throw writeFailure(m_Path, std::strerror(errno));
+  SF_VIRTUAL_IO calls{destinationLength, destinationSeek, destinationRead, destinationWrite, destinationTell};
+  m_File.reset(sf_open_virtual(&calls, SFM_WRITE, &info, &m_Destination));
   if (!m_File) throw writeFailure(m_Path, sf_strerror(nullptr));
   // That chunk holds the time of day, and the same input should give the same file.
   sf_command(m_File.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -300,17 +335,24 @@ void StereoWriter::write(std::span<const float> block) {
   m_Bytes += block.size_bytes();
   if (m_SizeLimit && m_Bytes > kMaxWavSampleBytes) throw writeFailure(m_Path, *m_SizeLimit);
   if (m_Integer) m_Clipped += std::ranges::count_if(block, [](float sample) { return std::abs(sample) > 1; });
-  // The MP3 encoder counts its samples as written after its own write to the file failed, and only the
-  // error that it leaves tells.
+  // The MP3 encoder counts its samples as written after its own write to the file failed.
   if (sf_write_float(m_File.get(), block.data(), std::ssize(block)) != std::ssize(block) ||
-      sf_error(m_File.get()) != SF_ERR_NO_ERROR) {
-    throw writeFailure(m_Path, sf_strerror(m_File.get()));
+      m_Destination.error != 0) {
+    throw writeFailure(
+        m_Path, m_Destination.error != 0 ? std::strerror(m_Destination.error) : sf_strerror(m_File.get()));
   }
+}
+
+WrittenFile::~WrittenFile() {
+  if (file >= 0) close(file);
 }
 
 void StereoWriter::commit() {
   const int closed = sf_close(m_File.release());
+  if (m_Destination.error != 0) throw writeFailure(m_Path, std::strerror(m_Destination.error));
   if (closed != SF_ERR_NO_ERROR) throw writeFailure(m_Path, sf_error_number(closed));
+  const int file = std::exchange(m_Destination.file, -1);
+  if (close(file) != 0) throw writeFailure(m_Path, std::strerror(errno));
   if (fs::exists(m_Path)) fs::permissions(m_Temporary.path(), fs::status(m_Path).permissions());
   m_Temporary.renameTo(m_Path);
 }

@@ -69,6 +69,17 @@ class TemporaryFile {
   std::filesystem::path m_Path;
 };
 
+// The descriptor that libsndfile writes a file through, which keeps the first error: the MP3 and Vorbis
+// encoders write what they hold back when they are closed, and say nothing when that fails.
+struct WrittenFile {
+  int file = -1;
+  int error = 0;  // errno of the first write that failed
+  WrittenFile() = default;
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+  ~WrittenFile();
+};
+
 // A two-channel file in the format that its extension names, with float samples where the format holds them.
 // A .wav file is WAV when it fits and RF64 when it may not. Whatever is at the path stays untouched until
 // commit() replaces it in one step.
@@ -92,6 +103,7 @@ class StereoWriter {
  private:
   std::filesystem::path m_Path;
   TemporaryFile m_Temporary;
+  WrittenFile m_Destination;
   SoundHandle m_File{nullptr, sf_close};
   bool m_Wav = true;
   std::optional<std::string> m_SizeLimit;  // why the samples may take no more than kMaxWavSampleBytes
