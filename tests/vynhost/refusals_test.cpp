@@ -240,16 +240,23 @@ TEST_F(Refusals, AWriteBeyondTheLimitOnAFilesSizeFailsAndLeavesNoFile) {
       {"long.wav", "out.flac", 64 << 10},
       {"long.wav", "out.ogg", 64 << 10},
       {"long.wav", "out.mp3", 64 << 10},
-      // A second of either takes some 10 to 20 kB, most of it written as the file is closed.
-      {"short.wav", "out.ogg", 4 << 10},
-      {"short.wav", "out.mp3", 12 << 10},
+      // One byte short of the whole file: the encoder writes its last frames as the file is closed. (Vorbis
+      // fails the same way, but libvorbis leaks what it holds when a write fails there, which the sanitizers
+      // report.)
+      {"short.wav", "out.mp3", 0},
   };
   for (const auto& [input, output, limitBytes] : cases) {
     SCOPED_TRACE(output + " from " + input);
+    rlim_t limit = limitBytes;
+    if (limit == 0) {
+      ASSERT_EQ(RunHost("render 'VYN Calvo' " + input + " whole.mp3").status, 0);
+      limit = fs::file_size(m_Folder / "whole.mp3") - 1;
+      fs::remove(m_Folder / "whole.mp3");
+    }
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     rlimit limited = before;
-    limited.rlim_cur = limitBytes;
+    limited.rlim_cur = limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const Outcome outcome = RunHost("render 'VYN Calvo' " + input + " " + output);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
