@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "wording.h"
+
 namespace {
 
 // The loudspeakers of the virtualiser's layouts. Its 5.0 and 5.1 have one surround pair, its 7.1 a side pair
@@ -229,7 +231,7 @@ std::vector<Routing> routesForVirtualiser(std::span<const Position> positions, c
                                ? "a channel that its mask places nowhere"
                                : std::string("a channel at the ") + nameOf(*homeless);
   throw std::runtime_error(
-      "'" + fileName + "' has " + what +
+      quoted(fileName) + " has " + what +
       ", and none of the layouts that 'ZOR NEB' plays has a place for it: " + kPlayedLayouts);
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "nearest_names.h"
+#include "wording.h"
 
 namespace fs = std::filesystem;
 

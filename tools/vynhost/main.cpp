@@ -10,6 +10,7 @@
 #include "nearest_names.h"
 #include "parameters.h"
 #include "render.h"
+#include "wording.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include "wording.h"
+
 namespace {
 
 // More than this many equally near names are no help to a reader.
@@ -11,12 +13,6 @@ constexpr size_t kMostSuggestions = 5;
 
 // A part of a name this long is taken to stand for it, as "Calvo" for "VYN Calvo", at the cost of one slip.
 constexpr size_t kShortestPart = 3;
-
-std::string lowered(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // The fewest insertions, deletions, substitutions and swaps of neighbours that turn one text into the other
 // (optimal string alignment), two rows at a time.
@@ -66,13 +62,4 @@ std::string didYouMean(const std::string& typed, std::span<const std::string> na
   const std::vector<std::string> nearest = nearestNames(typed, names);
   if (nearest.empty()) return {};
   return "did you mean " + quotedList(nearest, "or") + "?";
-}
-
-std::string quotedList(std::span<const std::string> names, const std::string& conjunction) {
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) {
-    text += i == 0 ? "" : i + 1 == names.size() ? " " + conjunction + " " : ", ";
-    text += "'" + names[i] + "'";
-  }
-  return text;
 }

@@ -12,6 +12,3 @@ std::vector<std::string> nearestNames(const std::string& typed, std::span<const 
 
 // "did you mean 'X'?" or "did you mean 'X' or 'Y'?", or nothing when no name is near.
 std::string didYouMean(const std::string& typed, std::span<const std::string> names);
-
-// "'A', 'B' and 'C'", or with `conjunction` "or".
-std::string quotedList(std::span<const std::string> names, const std::string& conjunction = "and");

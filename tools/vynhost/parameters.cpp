@@ -14,6 +14,7 @@
 
 #include "debug_lines.h"
 #include "nearest_names.h"
+#include "wording.h"
 
 namespace {
 
@@ -59,8 +60,6 @@ bool holdsText(IVYNDSP& technology, const VYNParamDesc& parameter) {
 bool isNumber(IVYNDSP& technology, const VYNParamDesc& parameter) {
   return parameter.kind != VYN_PARAM_KIND_ENUM && !holdsText(technology, parameter);
 }
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 void printSymbols(const VYNParamDesc& parameter, std::ostream& out) {
   for (uint32_t i = 0; i < parameter.enumCount; ++i) {

@@ -12,13 +12,12 @@
 #include "parameters.h"
 #include "sound_file.h"
 #include "virtualiser_checks.h"
+#include "wording.h"
 
 namespace {
 
 // A technology does not tell its delay. This outlasts the longest, with a room's response and its reverb.
 constexpr size_t kFlushFrames = 8192;
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // One block of planar samples, with the list of nodes by which a technology reaches them.
 class ChannelList {

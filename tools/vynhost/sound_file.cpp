@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "wording.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,13 +85,8 @@ constexpr std::array kOutputFormats{
     OutputFormat{{".mp3"}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, nullptr},
 };
 
-std::string lowerCase(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 const OutputFormat* outputFormatOf(const fs::path& path) {
-  const std::string extension = lowerCase(path.extension().string());
+  const std::string extension = lowered(path.extension().string());
   for (const OutputFormat& format : kOutputFormats) {
     if (!extension.empty() && std::ranges::find(format.extensions, extension) != format.extensions.end())
       return &format;

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <optional>
 
-namespace {
+#include "wording.h"
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+namespace {
 
 // The library's result codes that a host sees in its lines.
 constexpr int kInvalidArgument = -10006;
@@ -42,13 +42,6 @@ constexpr std::array<uint32_t, 14> kCommonRates{8000,  11025, 12000, 16000, 2205
 
 // A parameter with more values than this in its stated range is not tried value by value.
 constexpr int64_t kMostTrials = 4096;
-
-std::string listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-  return text;
-}
 
 // As a shell reads it, quoted only where it must be.
 std::string shellWord(const std::string& text) {
