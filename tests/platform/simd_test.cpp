@@ -30,7 +30,7 @@ struct FusedResults {
 // (1 + 2^-12)^2 = 1 + 2^-11 + 2^-24, whose last term is half a step of a float near 1 and is lost when the
 // product is rounded on its own: only a single rounding leaves 2^-24 once 1 + 2^-11 is taken away.
 TEST(FusedMultiplyAdd, RoundsOnceInEveryWidth) {
-  if (!cpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2 and FMA here";
+  if (!cpuHasAvx2Fma()) GTEST_SKIP() << "the processor or the system lacks AVX2 and FMA";
   const float a = 1 + 0x1p-12f, c = -(1 + 0x1p-11f);
   ASSERT_EQ(a * a + c, 0.0f) << "rounded twice";
   const FusedResults r = FusedSquareAdd(a, c);
