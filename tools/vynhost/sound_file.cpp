@@ -319,7 +319,9 @@ StereoWriter::StereoWriter(const fs::path& path, uint32_t rate, std::optional<ui
   SF_VIRTUAL_IO calls{destinationLength, destinationSeek, destinationRead, destinationWrite, destinationTell};
   m_File.reset(sf_open_virtual(&calls, SFM_WRITE, &info, &m_Destination));
   if (!m_File) throw writeFailure(m_Path, sf_strerror(nullptr));
-  // That chunk holds the time of day, and the same input should give the same file.
+  // That chunk holds the time of day, and the same input should give the same file. libsndfile keeps it all
+  // the same in a file that it opens as RF64: a .rf64 output, and a .wav one too long for WAV or of a length
+  // not known in advance.
   sf_command(m_File.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   // Without it, a sample beyond full scale wraps round to the other side.
   if (m_Integer) sf_command(m_File.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
