@@ -66,10 +66,6 @@ class ChannelList {
   std::vector<VYNChannelNode> m_Nodes;
 };
 
-std::string channelsText(uint32_t count) {
-  return std::to_string(count) + (count == 1 ? " channel" : " channels");
-}
-
 // The positions that the file's channel mask or layout states, or else the usual ones of its count; nothing
 // when it states none and its count has no usual layout.
 std::optional<std::vector<Position>> positionsOf(const SoundReader& reader, const std::string& fileName) {
@@ -82,7 +78,7 @@ std::optional<std::vector<Position>> positionsOf(const SoundReader& reader, cons
   std::vector<Position> positions;
   for (const int entry : map) {
     if (entry == SF_CHANNEL_MAP_INVALID) {
-      throw std::runtime_error(quoted(fileName) + " has " + channelsText(reader.channels()) +
+      throw std::runtime_error(quoted(fileName) + " has " + counted(reader.channels(), "channel") +
                                ", more than its channel mask places");
     }
     positions.push_back(positionOfChannelMap(entry));
@@ -99,7 +95,7 @@ std::vector<Routing> routesFor(const std::string& technology, const SoundReader&
     if (count == 1) return routesForVirtualiser(std::array{Position::FrontCentre}, fileName);
     const auto positions = positionsOf(reader, fileName);
     if (!positions) {
-      throw std::runtime_error(quoted(fileName) + " has " + channelsText(count) +
+      throw std::runtime_error(quoted(fileName) + " has " + counted(count, "channel") +
                                " and no channel mask; 'ZOR NEB' plays " + kPlayedLayouts +
                                ", which need 2, 5, 6, 8 or 12 channels without a mask");
     }
@@ -111,7 +107,7 @@ std::vector<Routing> routesFor(const std::string& technology, const SoundReader&
   const auto positions = positionsOf(reader, fileName);
   if (!positions) {
     throw std::runtime_error(
-        quoted(fileName) + " has " + channelsText(count) +
+        quoted(fileName) + " has " + counted(count, "channel") +
         " and no channel mask; 'VYN Calvo' takes 1 or 2 channels, and folds more down to "
         "stereo by their mask, or without one in the layouts of 5, 6, 8 and 12 channels "
         "(5.0, 5.1, 7.1 and 7.1.4)");
@@ -211,8 +207,7 @@ void render(const Library& library, const RenderJob& job) {
   stream(*technology, routing, reader, writer);
   writer.commit();
   if (const uint64_t clipped = writer.clippedSamples(); clipped > 0) {
-    std::cerr << "vynhost: warning: " << clipped << (clipped == 1 ? " sample" : " samples")
-              << " beyond full scale"
+    std::cerr << "vynhost: warning: " << counted(clipped, "sample") << " beyond full scale"
               << " had to be held at full scale in " << quoted(job.output)
               << ", whose samples are whole numbers; a .wav output keeps them\n";
   }

@@ -124,8 +124,7 @@ std::string Session::whyInitRefused() const {
     if (library.create(technology)->Init(channels, candidate)) taken.push_back(candidate);
   }
   const std::string name = quoted(technology);
-  if (taken.empty())
-    return name + " refused " + std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+  if (taken.empty()) return name + " refused " + counted(channels, "channel");
   return name + " refused a sample rate of " + std::to_string(rate) + " Hz; it takes " + hertz(taken) + ": " +
          conversion(input, rate, taken);
 }

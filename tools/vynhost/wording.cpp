@@ -21,6 +21,10 @@ std::string quotedList(std::span<const std::string> names, const std::string& co
   return listed(quotedNames, conjunction);
 }
 
+std::string counted(uint64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string lowered(std::string text) {
   std::ranges::transform(text, text.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -1,6 +1,7 @@
 // The host's ways of putting names and values into its sentences.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -12,6 +13,9 @@ std::string listed(std::span<const std::string> items, const std::string& conjun
 
 // "'A', 'B' and 'C'", or with `conjunction` "or".
 std::string quotedList(std::span<const std::string> names, const std::string& conjunction = "and");
+
+// "1 channel", "5 channels": the count with its noun, in the singular for one.
+std::string counted(uint64_t count, const std::string& noun);
 
 // The text in lower case, for comparing names and extensions as a user types them.
 std::string lowered(std::string text);
