@@ -358,11 +358,10 @@ class Compressor {
 };
 
 // The bass to add: the compressed bands and a share of the low band, scaled by the level. The bands and the
-// gain are floats, and so is their product. Half the low band is added to it in double precision, which holds
-// the sum of the two exactly unless they lie some thirty binary orders apart, and then the smaller cannot
-// move the float that the sum rounds to. So the one rounding to float gives the float nearest the exact sum,
-// and no wider type would give another; nor would a float sum, but where half the low band falls below the
-// normal floats.
+// gain are floats, and so is their product. A double holds the sum of two floats exactly, or, where they lie
+// some thirty binary orders apart, near enough that its one rounding to float still gives the float nearest
+// the exact sum: no wider type could give another. The share is taken in double only because half of a low
+// band below the normal floats would already be rounded as a float.
 VYN_SIMD_INLINE Float4 bassOf(Float4 bands, Float4 gain, Float4 low, float level) {
   using Double4 [[gnu::vector_size(32)]] = double;
   const Float4 compressed = bands * gain;
